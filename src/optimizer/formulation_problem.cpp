@@ -1,0 +1,94 @@
+#include "optimizer/formulation_problem.h"
+
+#include <algorithm>
+
+namespace kornalia::optimizer {
+
+FormulationProblem::FormulationProblem(const FormulationInput& input, double cantidad)
+    : input_(input), cantidad_(cantidad), ingredientes_(input.productos) {
+    std::stable_sort(
+        ingredientes_.begin(), ingredientes_.end(),
+        [](const IngredientRow& a, const IngredientRow& b) { return a.id_producto < b.id_producto; });
+}
+
+Tableau FormulationProblem::buildTableau() const {
+    const int n = static_cast<int>(ingredientes_.size());
+    int nutrientRows = 0;
+    for (const NutrientRow& row : input_.propiedades)
+        nutrientRows += (row.minimo ? 1 : 0) + (row.maximo ? 1 : 0);
+    int ingredientRows = n;
+    for (const IngredientRow& row : ingredientes_)
+        ingredientRows += row.maximo ? 1 : 0;
+    const int m = nutrientRows + ingredientRows + 2;
+
+    Tableau t(n, m);
+    t.setRowCounts(nutrientRows, ingredientRows);
+    const int rhs = t.rhs();
+    const double q = cantidad_;
+
+    for (int k = 1; k <= n; ++k) {
+        const IngredientRow& ing = ingredientes_[k - 1];
+        t.setId(k, ing.id_producto);
+        t.setDm(k, ing.materia_seca.value_or(0.0) / 100.0);
+        t.at(0, k) = input_.vSecaIng ? ing.costo_seca : ing.costo_humeda;
+    }
+
+    int r = 1;
+    for (const NutrientRow& nutrient : input_.propiedades) {
+        const std::string name = trimmed(nutrient.nombre);
+        auto writeRow = [&](double limit, bool isMinimum) {
+            const double sign = isMinimum ? -1.0 : 1.0;
+            for (int k = 1; k <= n; ++k) {
+                const double v = input_.valor(t.id(k), nutrient.id_propiedad);
+                const double dm = t.dm(k);
+                if (input_.vSecaIng && input_.vSecaNut) {
+                    t.at(r, k) = sign * v;
+                } else if (!input_.vSecaIng && !input_.vSecaNut) {
+                    t.at(r, k) = sign * v * dm;
+                } else {
+                    t.at(r, k) = isMinimum ? dm * (limit - v) : dm * (v - limit);
+                }
+            }
+            t.at(r, rhs) = (input_.vSecaIng == input_.vSecaNut) ? sign * limit : 0.0;
+            t.at(r, n + r) = 1.0;
+            t.setLabel(r, (isMinimum ? "Mínimo para " : "Máximo para ") + name);
+            ++r;
+        };
+        if (nutrient.minimo) writeRow(*nutrient.minimo, true);
+        if (nutrient.maximo) writeRow(*nutrient.maximo, false);
+    }
+
+    for (int k = 1; k <= n; ++k) {
+        const IngredientRow& ing = ingredientes_[k - 1];
+        const std::string name = trimmed(ing.nombre);
+        const bool widen = ing.minimo && ing.maximo && *ing.minimo == *ing.maximo;
+        const double widening = widen ? kEqualLimitWidening / q : 0.0;
+
+        t.at(r, k) = -1.0;
+        t.at(r, n + r) = 1.0;
+        t.at(r, rhs) = (ing.minimo ? -*ing.minimo / q : 0.0) + widening;
+        t.setLabel(r, "Mínimo para " + name);
+        ++r;
+        if (ing.maximo) {
+            t.at(r, k) = 1.0;
+            t.at(r, n + r) = 1.0;
+            t.at(r, rhs) = *ing.maximo / q + widening;
+            t.setLabel(r, "Máximo para " + name);
+            ++r;
+        }
+    }
+
+    for (int k = 1; k <= n; ++k) {
+        t.at(r, k) = 1.0;
+        t.at(r + 1, k) = -1.0;
+    }
+    t.at(r, rhs) = kTotalMax;
+    t.at(r + 1, rhs) = -kTotalMin;
+    t.at(r, n + r) = 1.0;
+    t.at(r + 1, n + r + 1) = 1.0;
+    t.setLabel(r, "Cantidad > 1.0000001");
+    t.setLabel(r + 1, "Cantidad < 0.0000009");
+    return t;
+}
+
+} // namespace kornalia::optimizer

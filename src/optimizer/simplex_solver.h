@@ -1,0 +1,81 @@
+#pragma once
+
+#include "optimizer/message.h"
+#include "optimizer/tableau.h"
+
+#include <vector>
+
+namespace kornalia::optimizer {
+
+enum class SolveStatus { Infeasible, NotStandard, Optimal, Unbounded, IterationLimit };
+
+struct SolverOptions {
+    // Sign tests: a right-hand side below -epsilon is negative, an entry below -epsilon may repair a
+    // row, the optimum is reached when every reduced cost is >= -epsilon, and only entries above
+    // epsilon enter a ratio test.
+    double epsilon = 1e-9;
+    // Entries an update brings below this magnitude become 0.
+    double dropTolerance = 1e-12;
+    int passLimit = 99999;
+    long long iterationLimit = 1000000;
+    // The row-repairing first phase may wander; after budgetPerRow * m + budgetBase pivots it starts
+    // over from the initial tableau with the dual method, which cannot wander. A negative
+    // budgetPerRow turns the restart off.
+    int budgetPerRow = 4;
+    int budgetBase = 50;
+    // Pivots allowed to the restarted first phase, per row and column of the tableau.
+    int restartLimitPerLine = 50;
+    // Consecutive pivots that leave the cost unchanged before the lowest-index rule takes over
+    // until the cost moves again (protects against cycling on degenerate formulas).
+    int degenerateStreak = 50;
+};
+
+struct SolveResult {
+    SolveStatus status = SolveStatus::Optimal;
+    bool passLimitReached = false; // the first phase gave up without deciding
+    bool restarted = false;        // the first phase was restarted with the dual method
+    long long firstPhasePasses = 0;
+    long long firstPhasePivots = 0;
+    long long restartPivots = 0;
+    long long secondPhaseIterations = 0;
+    long long guardActivations = 0; // times the lowest-index rule took over
+
+    // What the formulation command shows, in order.
+    std::vector<Message> messages() const;
+    // Sensitivity records are written after an optimal or unbounded end.
+    bool writesRecords() const { return status == SolveStatus::Optimal || status == SolveStatus::Unbounded; }
+    // Amounts are written back in every case but the not-standard one.
+    bool writesAmounts() const { return status != SolveStatus::NotStandard; }
+};
+
+// Two-phase dense tableau simplex, minimising the cost row. Works in place: the final tableau and
+// basis are what the sensitivity records and the amounts are read from. After an infeasible end the
+// right-hand sides of the ingredient rows hold the approximate composition.
+class SimplexSolver {
+public:
+    explicit SimplexSolver(SolverOptions options = {}) : options_(options) {}
+
+    SolveResult solve(Tableau& t) const;
+
+    static Message message(SolveStatus status);
+    static Message passLimitMessage();
+
+private:
+    struct FirstPhase {
+        bool finished = false;
+        bool overBudget = false;
+        long long passes = 0;
+        long long pivots = 0;
+    };
+
+    FirstPhase rowRepair(Tableau& t) const;
+    bool dualRepair(Tableau& t, SolveResult& result) const;
+    SolveStatus primal(Tableau& t, SolveResult& result) const;
+    bool feasible(const Tableau& t) const;
+    static bool standard(const Tableau& t);
+    static void approximateComposition(Tableau& t);
+
+    SolverOptions options_;
+};
+
+} // namespace kornalia::optimizer
