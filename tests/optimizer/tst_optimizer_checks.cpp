@@ -1,0 +1,275 @@
+// Checks made before solving: the quantity, limits and bases, the number texts in messages,
+// and the reachability of nutrient minimums.
+#include "optimizer/formulation_validator.h"
+#include "optimizer/number_text.h"
+#include "optimizer/reachability_check.h"
+#include "optimizer_fixtures.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using namespace kornalia::optimizer;
+using namespace kornalia::optimizer::fixtures;
+
+using Edit = std::function<void(FormulationInput&)>;
+Q_DECLARE_METATYPE(Edit)
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+const QString kCancelada = QStringLiteral("Se ha cancelado la Formulación");
+
+// A valid formula to start every case from: Q = 100, as-fed ingredients, nutrients on dry matter.
+FormulationInput base() {
+    FormulationInput in = cornAndSoy(false, true);
+    in.propiedades = {nutrient(1, "Proteína", 12, 20), nutrient(2, "Fibra", {}, 5)};
+    return in;
+}
+
+} // namespace
+
+class OptimizerChecksTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void validation_data();
+    void validation();
+    void numberText_data();
+    void numberText();
+    void reachability_data();
+    void reachability();
+};
+
+void OptimizerChecksTest::validation_data() {
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("text"); // empty: every check passes
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("flagsRead");
+    QTest::addColumn<QString>("cantidadTexto"); // empty: not rewritten
+
+    const int error = int(MessageIcon::Error);
+    const int none = int(MessageIcon::None);
+    auto setQ = [](std::string text, char sep = ',') {
+        return Edit([=](FormulationInput& in) {
+            in.cantidad = text;
+            in.separadorDecimal = sep;
+        });
+    };
+    auto setNutrient = [](std::optional<double> lo, std::optional<double> hi) {
+        return Edit([=](FormulationInput& in) { in.propiedades[0] = nutrient(1, " Proteína  ", lo, hi); });
+    };
+    auto setIngredientLimits =
+        [](std::vector<std::pair<std::optional<double>, std::optional<double>>> limits) {
+            return Edit([=](FormulationInput& in) {
+                in.productos.clear();
+                for (std::size_t i = 0; i < limits.size(); ++i) {
+                    in.productos.push_back(ingredient(int(i) + 1, "Ing" + std::to_string(i + 1), 90, 1.0,
+                                                      limits[i].first, limits[i].second));
+                }
+            });
+        };
+
+    QTest::newRow("valid") << Edit([](FormulationInput&) {}) << ""
+                           << "" << 0 << "" << true << "100,00";
+    QTest::newRow("quantity not numeric") << setQ("abc") << "La cantidad a elaborar debe ser numérica"
+                                          << "Kornalia" << error << "txt_cantidad" << false << "";
+    QTest::newRow("point with comma separator") << setQ("12.5") << "La cantidad a elaborar debe ser numérica"
+                                                << "Kornalia" << error << "txt_cantidad" << false << "";
+    QTest::newRow("point separator") << setQ("12.5", '.') << ""
+                                     << "" << 0 << "" << true << "12.50";
+    QTest::newRow("quantity zero") << setQ("0") << "La cantidad a elaborar debe ser mayor que cero"
+                                   << "Kornalia" << error << "txt_cantidad" << false << "";
+    QTest::newRow("quantity negative") << setQ("-5") << "La cantidad a elaborar debe ser mayor que cero"
+                                       << "Kornalia" << error << "txt_cantidad" << false << "";
+    QTest::newRow("quantity 1000,01") << setQ("1000,01") << "La cantidad a elaborar no puede ser mayor a 1000"
+                                      << "Kornalia" << error << "txt_cantidad" << false << "";
+    QTest::newRow("quantity 1000") << setQ(" 1000 ") << ""
+                                   << "" << 0 << "" << true << "1000,00";
+    QTest::newRow("no nutrients before no ingredients") << Edit([](FormulationInput& in) {
+        in.propiedades.clear();
+        in.productos.clear();
+    }) << "Debe ingresar al menos una restricción para los Nutrientes"
+                                                        << "Kornalia" << error << "" << false << "";
+    QTest::newRow("no ingredients") << Edit([](FormulationInput& in) { in.productos.clear(); })
+                                    << "Debe ingresar al menos un Ingrediente"
+                                    << "Kornalia" << error << "" << false << "";
+    QTest::newRow("dry ingredients, as-fed nutrients") << Edit([](FormulationInput& in) {
+        in.vSecaIng = true;
+        in.vSecaNut = false;
+    }) << "No es posible formular nutrientes en húmeda e ingredientes en base seca"
+                                                       << "Kornalia" << none << "" << true << "";
+    QTest::newRow("nutrient without limits")
+        << setNutrient({}, {}) << "Debe ingresar un valor mínimo o máximo para la propiedad <Proteína>"
+        << "Kornalia" << none << "" << true << "100,00";
+    QTest::newRow("nutrient 5 over 3")
+        << setNutrient(5, 3) << "El valor máximo debe ser mayor al mínimo para la propiedad <Proteína>"
+        << "Kornalia" << none << "" << true << "100,00";
+    QTest::newRow("nutrient 5 and 5")
+        << setNutrient(5, 5) << "El valor máximo debe ser mayor al mínimo para la propiedad <Proteína>"
+        << "Kornalia" << none << "" << true << "100,00";
+    QTest::newRow("nutrient 10 and 10.0005")
+        << setNutrient(10, 10.0005)
+        << "El valor máximo debe ser mayor al mínimo en al menos el 0.01% para la propiedad <Proteína>\n\n"
+           "10,00    10,00\n10,00    10,00"
+        << "Kornalia" << none << "" << true << "100,00";
+    QTest::newRow("nutrient 1234.5 and 1234.6")
+        << setNutrient(1234.5, 1234.6)
+        << "El valor máximo debe ser mayor al mínimo en al menos el 0.01% para la propiedad <Proteína>\n\n"
+           "1234,50    1234,62\n1234,48    1234,60"
+        << "Kornalia" << none << "" << true << "100,00";
+    QTest::newRow("nutrient 10 and 10.002") << setNutrient(10, 10.002) << ""
+                                            << "" << 0 << "" << true << "100,00";
+    QTest::newRow("nutrient 0 and 0.00001") << setNutrient(0, 0.00001) << ""
+                                            << "" << 0 << "" << true << "100,00";
+    QTest::newRow("minimums add up to Q") << setIngredientLimits({{30, {}}, {30, {}}, {40, {}}}) << ""
+                                          << "" << 0 << "" << true << "100,00";
+    QTest::newRow("typed minimums add up to Q")
+        << setIngredientLimits({{2.2, {}}, {95.9, {}}, {1.9, {}}}) << ""
+        << "" << 0 << "" << true << "100,00";
+    QTest::newRow("minimums one over Q")
+        << setIngredientLimits({{30, {}}, {30, {}}, {41, {}}})
+        << "La suma de los valores mínimos para los ingredientes es superior a la cantidad total a elaborar"
+        << kCancelada << error << "" << true << "100,00";
+    QTest::newRow("maximums short of Q")
+        << setIngredientLimits({{{}, 30}, {{}, 30}, {{}, 39}})
+        << "La suma de los valores máximos para los ingredientes no alcanzan la cantidad total a elaborar"
+        << kCancelada << error << "" << true << "100,00";
+    QTest::newRow("maximums reach Q") << setIngredientLimits({{{}, 30}, {{}, 30}, {{}, 40}}) << ""
+                                      << "" << 0 << "" << true << "100,00";
+    QTest::newRow("one maximum missing") << setIngredientLimits({{{}, 10}, {{}, {}}, {{}, 10}}) << ""
+                                         << "" << 0 << "" << true << "100,00";
+    QTest::newRow("negative maximum after a missing one")
+        << setIngredientLimits({{{}, {}}, {{}, -10}})
+        << "La suma de los valores máximos para los ingredientes no alcanzan la cantidad total a elaborar"
+        << kCancelada << error << "" << true << "100,00";
+    QTest::newRow("dry matter 0") << Edit([](FormulationInput& in) { in.productos[1].materia_seca = 0.0; })
+                                  << "La materia seca del ingrediente <Maíz> debe ser mayor que cero"
+                                  << kCancelada << error << "" << true << "100,00";
+    QTest::newRow("dry matter missing")
+        << Edit([](FormulationInput& in) { in.productos[0].materia_seca.reset(); })
+        << "La materia seca del ingrediente <Soja> debe ser mayor que cero" << kCancelada << error << ""
+        << true << "100,00";
+}
+
+void OptimizerChecksTest::validation() {
+    QFETCH(Edit, edit);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QFETCH(int, icon);
+    QFETCH(QString, focus);
+    QFETCH(bool, flagsRead);
+    QFETCH(QString, cantidadTexto);
+
+    FormulationInput in = base();
+    edit(in);
+    const ValidationResult r = FormulationValidator::validate(in);
+    QCOMPARE(r.ok(), text.isEmpty());
+    if (!text.isEmpty()) {
+        QCOMPARE(q(r.failure->text), text);
+        QCOMPARE(q(r.failure->title), title);
+        QCOMPARE(int(r.failure->icon), icon);
+        QCOMPARE(q(r.failure->focus), focus);
+    }
+    QCOMPARE(r.flagsRead, flagsRead);
+    QCOMPARE(q(r.cantidadTexto.value_or("")), cantidadTexto);
+}
+
+void OptimizerChecksTest::numberText_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("fixed2");   // "0.00" with "," as separator
+    QTest::addColumn<double>("halfEven2"); // rounded to 2 decimals, halves to even
+
+    QTest::newRow("half up when formatting, even when rounding") << 0.125 << "0,13" << 0.12;
+    QTest::newRow("odd digit before the half") << 0.135 << "0,14" << 0.14;
+    QTest::newRow("typed 2.675 is a half") << 2.675 << "2,68" << 2.68;
+    QTest::newRow("negative half") << -1.005 << "-1,01" << -1.0;
+    QTest::newRow("tiny negative shows no sign") << -0.001 << "0,00" << -0.0;
+    QTest::newRow("carry into integer") << 9.999 << "10,00" << 10.0;
+    QTest::newRow("large") << 1234567.891 << "1234567,89" << 1234567.89;
+}
+
+void OptimizerChecksTest::numberText() {
+    QFETCH(double, value);
+    QFETCH(QString, fixed2);
+    QFETCH(double, halfEven2);
+    QCOMPARE(q(NumberText::fixed(value, 2, ',')), fixed2);
+    QCOMPARE(NumberText::roundHalfEven(value, 2), halfEven2);
+}
+
+void OptimizerChecksTest::reachability_data() {
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QVector<double>>("valores");        // `valor` per ingredient, workspace order
+    QTest::addColumn<QVector<double>>("aportesMaximos"); // `aportemaximo` per ingredient
+
+    // Soja 44 % protein with at most 30 of 100, Pescado 60 % with at most 10, Maíz 8 % without limit.
+    auto meals = [](double minimo) {
+        return Edit([=](FormulationInput& in) {
+            in.vSecaIng = true;
+            in.productos = {ingredient(2, "Soja", 90, 0.5, {}, 30), ingredient(3, "Pescado", 92, 1.2, {}, 10),
+                            ingredient(1, "Maíz", 88, 0.2)};
+            in.propiedades = {nutrient(7, "Energía", {}, 4000), nutrient(5, "Proteína", minimo, {})};
+            in.valores.clear();
+            in.setValor(2, 5, 44);
+            in.setValor(3, 5, 60);
+            in.setValor(1, 5, 8);
+        });
+    };
+
+    QTest::newRow("one ingredient reaches it")
+        << meals(8) << false << "" << QVector<double>{} << QVector<double>{};
+    QTest::newRow("only a mix reaches it")
+        << meals(24) << false << "" << QVector<double>{} << QVector<double>{};
+    QTest::newRow("not even the best mix")
+        << meals(24.5) << true << "PROBLEMA CON RESTRICCIÓN: Mínimo para Proteína = 24,50"
+        << QVector<double>{44, 60, 8} << QVector<double>{13.2, 6, 8};
+    // As fed, the content comes from the catalogue dry matter, not the formula's.
+    QTest::newRow("as fed uses catalogue dry matter") << Edit([](FormulationInput& in) {
+        in.vSecaNut = false;
+        in.productos[0].materiaSecaActual = 50;
+        in.productos[0].maximo = 100;
+        in.propiedades = {nutrient(1, "Proteína", 44, {})};
+    }) << true << "PROBLEMA CON RESTRICCIÓN: Mínimo para Proteína = 44,00"
+                                                      << QVector<double>{24, 7.92}
+                                                      << QVector<double>{24, 7.92};
+    QTest::newRow("absent content counts 0")
+        << Edit([](FormulationInput& in) { in.propiedades = {nutrient(9, "Calcio", 0.5, {})}; }) << true
+        << "PROBLEMA CON RESTRICCIÓN: Mínimo para Calcio = 0,50" << QVector<double>{0, 0}
+        << QVector<double>{0, 0};
+}
+
+void OptimizerChecksTest::reachability() {
+    QFETCH(Edit, edit);
+    QFETCH(bool, refused);
+    QFETCH(QString, caption);
+    QFETCH(QVector<double>, valores);
+    QFETCH(QVector<double>, aportesMaximos);
+
+    FormulationInput in = cornAndSoy(false, true);
+    edit(in);
+    const auto failure = ReachabilityCheck::run(in, 100.0);
+    QCOMPARE(failure.has_value(), refused);
+    if (!refused) return;
+    QCOMPARE(q(failure->caption), caption);
+    QCOMPARE(q(failure->aviso.text),
+             "No es posible alcanzar el Mínimo para la propiedad " + q(trimmed(failure->nombre)));
+    QCOMPARE(q(failure->aviso.title), kCancelada);
+    QCOMPARE(failure->rsAportes.size(), std::size_t(valores.size()));
+    for (int i = 0; i < valores.size(); ++i) {
+        const AporteRow& row = failure->rsAportes[i];
+        QCOMPARE(q(row.producto), q(in.productos[i].nombre));
+        QCOMPARE(row.maximo, in.productos[i].maximo);
+        QVERIFY(qAbs(row.valor - valores[i]) < 1e-12);
+        QVERIFY(qAbs(row.aportemaximo - aportesMaximos[i]) < 1e-12);
+    }
+}
+
+QTEST_APPLESS_MAIN(OptimizerChecksTest)
+#include "tst_optimizer_checks.moc"
