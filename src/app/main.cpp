@@ -1,0 +1,49 @@
+#include "app/command_line.h"
+#include "app/headless_commands.h"
+#include "common/message_box_messages.h"
+#include "data/app_context.h"
+#include "mainwindow/main_window.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const CommandLine cl = CommandLine::parse(args);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (cl.help) {
+        out << CommandLine::usage();
+        return 0;
+    }
+    if (!cl.error.isEmpty()) {
+        err << cl.error << "\n\n" << CommandLine::usage();
+        return 2;
+    }
+    const QString path = cl.database.isEmpty() ? QString() : cl.database;
+
+    if (!cl.command.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Kornalia"));
+        const QString db = path.isEmpty() ? Database::defaultPath() : path;
+        if (cl.command == QStringLiteral("info")) return HeadlessCommands::info(db, out, err);
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kornalia"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kornalia"));
+    MessageBoxMessages messages;
+    AppContext ctx;
+    const QString db = path.isEmpty() ? Database::defaultPath() : path;
+    if (auto failure = AppContext::start(ctx, db, Database::OpenMode::CreateIfMissing)) {
+        messages.show(failure->icon, failure->text, Messages::defaultTitle());
+        return 1;
+    }
+    MainWindow window(ctx, messages);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,97 @@
+#include "common/grid_helper.h"
+
+#include <QAbstractItemView>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QTableWidget>
+
+QColor GridHelper::vbColor(int bbggrr)
+{
+    return QColor(bbggrr & 0xFF, (bbggrr >> 8) & 0xFF, (bbggrr >> 16) & 0xFF);
+}
+
+int GridHelper::twipsToPixels(int twips, const QWidget* widget)
+{
+    const double dpi = widget ? widget->logicalDpiX() : 96.0;
+    return qRound(twips * dpi / 1440.0);
+}
+
+void GridHelper::setColumns(QTableWidget* grid, const QList<GridColumn>& columns)
+{
+    grid->setColumnCount(columns.size());
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->setVisible(false);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: rgb(128,128,128); color: white; "
+                       "border: 1px solid rgb(160,160,160); padding: 2px; }"));
+    for (int c = 0; c < columns.size(); ++c) {
+        auto* item = new QTableWidgetItem(columns[c].header);
+        item->setBackground(vbColor(kHeaderGrey));
+        item->setForeground(vbColor(kWhite));
+        grid->setHorizontalHeaderItem(c, item);
+        const int twips = columns[c].twips;
+        grid->setColumnHidden(c, twips == 0);
+        if (twips == kRestOfWidth) {
+            grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+        } else {
+            grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
+            if (twips > 0) grid->setColumnWidth(c, twipsToPixels(twips, grid));
+        }
+        grid->horizontalHeaderItem(c)->setData(Qt::UserRole, static_cast<int>(columns[c].align));
+    }
+}
+
+void GridHelper::setRows(QTableWidget* grid, const std::vector<QStringList>& rows)
+{
+    grid->setUpdatesEnabled(false);
+    grid->clearContents();
+    grid->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const QStringList& row = rows[static_cast<size_t>(r)];
+        for (int c = 0; c < grid->columnCount() && c < row.size(); ++c) {
+            auto* item = new QTableWidgetItem(row[c]);
+            if (auto* h = grid->horizontalHeaderItem(c))
+                item->setTextAlignment(Qt::Alignment(h->data(Qt::UserRole).toInt()));
+            grid->setItem(r, c, item);
+        }
+    }
+    grid->setUpdatesEnabled(true);
+}
+
+bool GridHelper::fill(QTableWidget* grid, const std::vector<QStringList>& rows, QLabel* noMatches,
+                      const QString& keepId, int idColumn)
+{
+    setRows(grid, rows);
+    const bool any = !rows.empty();
+    if (noMatches) {
+        noMatches->setText(noMatchesText());
+        noMatches->setVisible(!any);
+    }
+    if (any && !(keepId.size() && reselect(grid, idColumn, keepId))) grid->selectRow(0);
+    return any;
+}
+
+bool GridHelper::reselect(QTableWidget* grid, int idColumn, const QString& id)
+{
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        const QTableWidgetItem* item = grid->item(r, idColumn);
+        if (item && item->text() == id) {
+            grid->selectRow(r);
+            grid->scrollToItem(item, QAbstractItemView::PositionAtTop);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString GridHelper::selectedText(const QTableWidget* grid, int column)
+{
+    const int row = grid->currentRow();
+    if (row < 0 || grid->selectionModel()->selectedRows().isEmpty()) return QString();
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text() : QString();
+}

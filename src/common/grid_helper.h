@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QLabel;
+class QTableWidget;
+class QWidget;
+
+struct GridColumn {
+    QString header;
+    int twips; // 0 hides the column; GridHelper::kRestOfWidth takes the width left over
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// What every list grid does: grey header with white text, widths in twips, hidden columns, the
+// column that takes the rest of the width, whole-row selection, re-selecting the row acted on,
+// and the "No hubo coincidencias" label.
+class GridHelper {
+public:
+    static constexpr int kRestOfWidth = -1;
+    static constexpr int kHeaderGrey = 8421504;
+    static constexpr int kWhite = 16777215;
+    static constexpr int kRed = 255;
+    static constexpr int kGreen = 49152;
+    static constexpr int kLightGrey = 14737632;
+
+    // Colours are written as 0xBBGGRR values.
+    static QColor vbColor(int bbggrr);
+    // 15 twips are one pixel at 96 dpi.
+    static int twipsToPixels(int twips, const QWidget* widget);
+
+    static void setColumns(QTableWidget* grid, const QList<GridColumn>& columns);
+    static void setRows(QTableWidget* grid, const std::vector<QStringList>& rows);
+    // Fills the grid, shows or hides `noMatches`, and selects again the row whose `idColumn` holds
+    // `keepId` (scrolled to the top), else the first row. Returns whether there are rows.
+    static bool fill(QTableWidget* grid, const std::vector<QStringList>& rows, QLabel* noMatches,
+                     const QString& keepId = QString(), int idColumn = 0);
+    static bool reselect(QTableWidget* grid, int idColumn, const QString& id);
+    // Text of `column` in the selected row; empty when nothing is selected.
+    static QString selectedText(const QTableWidget* grid, int column);
+    static QString noMatchesText() { return QStringLiteral("No hubo coincidencias"); }
+};

@@ -1,0 +1,42 @@
+#include "common/numeric_input.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWidget>
+
+NumericInput::NumericInput(QObject* parent, QChar sep, bool numeric)
+    : QObject(parent), m_sep(sep), m_numeric(numeric)
+{
+}
+
+void NumericInput::attach(QWidget* box, QChar sepDecimal)
+{
+    box->installEventFilter(new NumericInput(box, sepDecimal, true));
+}
+
+void NumericInput::enterMovesOn(QWidget* box)
+{
+    box->installEventFilter(new NumericInput(box, QChar(), false));
+}
+
+bool NumericInput::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+        if (widget) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget, &tab);
+        }
+        return true;
+    }
+    if (m_numeric && (key->text() == QStringLiteral(".") || key->text() == QStringLiteral(","))) {
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            edit->insert(QString(m_sep));
+            return true;
+        }
+    }
+    return false;
+}

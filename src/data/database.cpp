@@ -1,0 +1,133 @@
+#include "data/database.h"
+
+#include "data/db_error.h"
+#include "data/schema.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <sqlite3.h>
+
+namespace {
+
+// fold(text): lower case without accents, so that "maiz" finds "Maíz".
+void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* raw = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    QString s = QString::fromUtf8(raw).normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s)
+        if (c.category() != QChar::Mark_NonSpacing) out += c;
+    const QByteArray utf8 = out.toCaseFolded().toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+QString Database::defaultPath()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.local/share/Kornalia");
+    return QDir(dir).filePath(fileName());
+}
+
+Database::Database(const QString& path, OpenMode mode, const QByteArray& key) : m_path(path)
+{
+    QFileInfo info(path);
+    const bool missing = !info.exists() || (info.isFile() && info.size() == 0);
+    if (missing && mode == OpenMode::ExistingOnly)
+        throw DbError(SQLITE_CANTOPEN, QStringLiteral("No existe el archivo de base de datos: %1").arg(path));
+    if (missing) QDir().mkpath(info.absolutePath());
+
+    int flags = SQLITE_OPEN_READWRITE | (missing ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        DbError err(rc, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw err;
+    }
+    sqlite3_extended_result_codes(m_db, 0);
+    if (!key.isEmpty()) {
+        rc = sqlite3_key(m_db, key.constData(), key.size());
+        if (rc != SQLITE_OK) {
+            DbError err(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            throw err;
+        }
+    }
+    try {
+        // Reading the catalogue proves the key before anything is written.
+        scalar(QStringLiteral("select count(*) from sqlite_master"));
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+    sqlite3_create_function(m_db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction,
+                            nullptr, nullptr);
+    if (missing) {
+        try {
+            Transaction tx(*this);
+            Schema::create(*this);
+            tx.commit();
+        } catch (...) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            throw;
+        }
+        m_created = true;
+    }
+}
+
+Database::~Database()
+{
+    if (m_db) sqlite3_close(m_db);
+}
+
+void Database::fail(int rc) const
+{
+    throw DbError(rc, QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
+}
+
+int Database::exec(const QString& sql, const QVariantList& params)
+{
+    Statement st(*this, sql, params);
+    while (st.next()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& params)
+{
+    Statement st(*this, sql, params);
+    return st.next() ? st.value(0) : QVariant();
+}
+
+std::vector<QVariantList> Database::rows(const QString& sql, const QVariantList& params)
+{
+    Statement st(*this, sql, params);
+    std::vector<QVariantList> out;
+    while (st.next()) {
+        QVariantList row;
+        row.reserve(st.columnCount());
+        for (int i = 0; i < st.columnCount(); ++i) row << st.value(i);
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+qint64 Database::newKey(const QString& table, const QString& column)
+{
+    Statement st(*this, QStringLiteral("select max(%1) from %2").arg(column, table));
+    if (!st.next()) throw DbError(0, QStringLiteral("No se pudo recuperar el id"));
+    return st.isNull(0) ? 1 : st.value(0).toLongLong() + 1;
+}

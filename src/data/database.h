@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+#include <vector>
+
+struct sqlite3;
+class Statement;
+
+// The one encrypted connection. Every value reaches SQL as a bound parameter.
+class Database {
+public:
+    enum class OpenMode { ExistingOnly, CreateIfMissing };
+
+    static QString fileName() { return QStringLiteral("Kornalia.mdb"); }
+    static QString defaultPath(); // the user's application-data folder + Kornalia.mdb
+
+    // Opens (and, when allowed and missing, creates with the schema and its first rows) the file.
+    // Throws DbError; a file that cannot be decrypted with the key is refused without being written.
+    Database(const QString& path, OpenMode mode, const QByteArray& key = defaultKey());
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString path() const { return m_path; }
+    bool wasCreated() const { return m_created; }
+    sqlite3* handle() const { return m_db; }
+
+    // Runs a statement that returns no rows; returns the number of rows changed.
+    int exec(const QString& sql, const QVariantList& params = {});
+    // First column of the first row; null QVariant when no row or a null value.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // Every row, each as its columns in order.
+    std::vector<QVariantList> rows(const QString& sql, const QVariantList& params = {});
+
+    // New key: max(column) + 1 over the whole table, 1 when empty. Table and column are fixed in code.
+    qint64 newKey(const QString& table, const QString& column);
+
+    static QByteArray defaultKey() { return QByteArrayLiteral("trigo318"); }
+
+private:
+    void fail(int rc) const;
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    bool m_created = false;
+    friend class Statement;
+};

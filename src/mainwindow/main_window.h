@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QPixmap>
+#include <array>
+
+class AppContext;
+class Messages;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+
+// `menu`: the only top-level window. Its three picture buttons choose the formulation type.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(AppContext& ctx, Messages& messages, QWidget* parent = nullptr);
+
+    // Selecting formulation type n (start-up and the type buttons).
+    void selectFormulationType(qint64 n);
+
+    QIcon imgBaseHab(int i) const { return m_hab[static_cast<size_t>(i - 1)]; }
+    QIcon imgBaseDes(int i) const { return m_des[static_cast<size_t>(i - 1)]; }
+    // Small picture of type i, shown by the list screens for the current type.
+    QPixmap imgTipoFormulacion(int i) const;
+    bool isSelected(int i) const;
+    bool wasActivated() const { return m_activated; }
+    QMenu* formulasMenu() const { return m_formulas; }
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildMenus();
+    void layoutImages();
+    int px(double twips) const;
+
+    AppContext& m_ctx;
+    Messages& m_messages;
+    std::array<QIcon, 3> m_hab;
+    std::array<QIcon, 3> m_des;
+    std::array<QToolButton*, 3> m_buttons{};
+    QLabel* m_seleccion = nullptr;
+    QLabel* m_logo = nullptr;
+    QLineEdit* m_version = nullptr;
+    QFrame* m_line = nullptr;
+    QMenu* m_formulas = nullptr;
+    bool m_activated = false;
+};

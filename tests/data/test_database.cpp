@@ -1,0 +1,302 @@
+#include "data/app_context.h"
+#include "data/database.h"
+#include "data/db_error.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+#include "support/temp_database.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+} // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void createdEncryptedWithFirstRows();
+    void reopensWithKey();
+    void refusedOpens_data();
+    void refusedOpens();
+    void missingFileNotCreatedWhenExistingOnly();
+    void folderCreated();
+    void apostropheRoundTrip();
+    void foldSearchIgnoresCaseAndAccents();
+    void nullStaysNull();
+    void newKey();
+    void transactionRollsBack();
+    void versionText_data();
+    void versionText();
+    void settingsAtStart_data();
+    void settingsAtStart();
+    void selectFormulationTypeWrites_data();
+    void selectFormulationTypeWrites();
+    void separatorFromLocale();
+};
+
+void TestDatabase::createdEncryptedWithFirstRows()
+{
+    TempDatabase t;
+    QVERIFY(t.ok());
+    QVERIFY(t.db().wasCreated());
+    QFile f(t.path());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.read(16) != QByteArray("SQLite format 3\0", 16));
+    const auto params = t.db().rows(QStringLiteral("select idBase, idCliente, materia_seca from parametros"));
+    QCOMPARE(params.size(), size_t(1));
+    QCOMPARE(params[0], (QVariantList{1, 0, 0}));
+    const auto version = t.db().rows(QStringLiteral("select versionapnueva, versionbdnueva from versionado"));
+    QCOMPARE(version.size(), size_t(1));
+    QCOMPARE(version[0], (QVariantList{201, 1}));
+    for (const char* table : {"productos", "propiedades", "producto_propiedad", "clientes", "formulas",
+                              "formula_producto", "formula_propiedad"})
+        QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toInt(), 0);
+}
+
+void TestDatabase::reopensWithKey()
+{
+    TempDatabase t;
+    t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (?, ?)"), {1, QStringLiteral("Ana")});
+    auto again = t.reopen();
+    QVERIFY(again);
+    QVERIFY(!again->conn().wasCreated());
+    QCOMPARE(again->conn().scalar(QStringLiteral("select nombre from clientes")).toString(), QStringLiteral("Ana"));
+}
+
+void TestDatabase::refusedOpens_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    QTest::newRow("wrong key") << "wrongkey" << 26;
+    QTest::newRow("plain sqlite") << "plain" << 26;
+    QTest::newRow("not a database") << "text" << 26;
+    QTest::newRow("a folder") << "folder" << 14;
+}
+
+void TestDatabase::refusedOpens()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+    TempDatabase t;
+    QString path = t.path();
+    if (kind == QStringLiteral("plain")) {
+        path = t.dir() + QStringLiteral("/plain.mdb");
+        Database plain(path, Database::OpenMode::CreateIfMissing, QByteArray());
+    } else if (kind == QStringLiteral("text")) {
+        path = t.dir() + QStringLiteral("/notes.mdb");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(4096, 'x'));
+    } else if (kind == QStringLiteral("folder")) {
+        path = t.dir();
+    }
+    const QByteArray before = QFileInfo(path).isFile() ? fileHash(path) : QByteArray();
+    try {
+        Database db(path, Database::OpenMode::CreateIfMissing,
+                    kind == QStringLiteral("wrongkey") ? QByteArray("otra") : Database::defaultKey());
+        QFAIL("the file opened");
+    } catch (const DbError& e) {
+        QCOMPARE(e.code(), code);
+        QVERIFY(!e.text().isEmpty());
+    }
+    if (!before.isEmpty()) QCOMPARE(fileHash(path), before);
+
+    AppContext ctx;
+    const auto failure = AppContext::start(ctx, path, Database::OpenMode::CreateIfMissing,
+                                           QLocale(QLocale::Spanish, QLocale::Argentina));
+    if (kind != QStringLiteral("wrongkey")) {
+        QVERIFY(failure);
+        QCOMPARE(failure->icon, Messages::Icon::None);
+        QVERIFY(failure->text.startsWith(QStringLiteral("Error nro.: %1\n").arg(code)));
+        QVERIFY(!ctx.isOpen());
+    }
+}
+
+void TestDatabase::missingFileNotCreatedWhenExistingOnly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nada/Kornalia.mdb"));
+    AppContext ctx;
+    const auto failure = AppContext::start(ctx, path, Database::OpenMode::ExistingOnly);
+    QVERIFY(failure);
+    QVERIFY(failure->text.startsWith(QStringLiteral("Error nro.: ")));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nada"))));
+}
+
+void TestDatabase::folderCreated()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a/b/Kornalia.mdb"));
+    AppContext ctx;
+    QVERIFY(!AppContext::start(ctx, path, Database::OpenMode::CreateIfMissing));
+    QVERIFY(QFileInfo::exists(path));
+}
+
+void TestDatabase::apostropheRoundTrip()
+{
+    TempDatabase t;
+    const QString name = QStringLiteral("Expeller O'Higgins");
+    t.db().exec(QStringLiteral("insert into productos (id_producto, codigo, nombre, idBase) values (?, ?, ?, ?)"),
+                {1, QStringLiteral("1"), name, 1});
+    QCOMPARE(t.db().scalar(QStringLiteral("select nombre from productos where nombre like ?"),
+                           {QStringLiteral("%O'Hig%")}).toString(), name);
+}
+
+void TestDatabase::foldSearchIgnoresCaseAndAccents()
+{
+    TempDatabase t;
+    int id = 0;
+    for (const char* n : {"Maíz", "Harina de Soja", "Trigo"})
+        t.db().exec(QStringLiteral("insert into propiedades (id_propiedad, nombre) values (?, ?)"),
+                    {++id, QString::fromUtf8(n)});
+    auto find = [&](const char* typed) {
+        return t.db().scalar(QStringLiteral("select nombre from propiedades where fold(nombre) like '%' || fold(?) || '%'"),
+                             {QString::fromUtf8(typed)}).toString();
+    };
+    QCOMPARE(find("maiz"), QStringLiteral("Maíz"));
+    QCOMPARE(find("MAÍZ"), QStringLiteral("Maíz"));
+    QCOMPARE(find("SOJA"), QStringLiteral("Harina de Soja"));
+}
+
+void TestDatabase::nullStaysNull()
+{
+    TempDatabase t;
+    t.db().exec(QStringLiteral("insert into formulas (id_formula, codigo, fecha_creacion, cantidad) values (?, ?, ?, ?)"),
+                {1, QStringLiteral("x"), QVariant(), QVariant()});
+    Statement st(t.db(), QStringLiteral("select fecha_creacion, cantidad from formulas"));
+    QVERIFY(st.next());
+    QVERIFY(st.isNull(0));
+    QVERIFY(!st.value(0).isValid());
+    QVERIFY(!st.value(1).isValid());
+}
+
+void TestDatabase::newKey()
+{
+    TempDatabase t;
+    QCOMPARE(t.db().newKey(QStringLiteral("productos"), QStringLiteral("id_producto")), 1);
+    QCOMPARE(t.db().newKey(QStringLiteral("clientes"), QStringLiteral("idCliente")), 1);
+    t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (?, ?)"), {41, QStringLiteral("A")});
+    t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (?, ?)"), {7, QStringLiteral("B")});
+    QCOMPARE(t.db().newKey(QStringLiteral("clientes"), QStringLiteral("idCliente")), 42);
+    // Keys are not 16-bit.
+    t.db().exec(QStringLiteral("insert into formulas (id_formula) values (?)"), {qint64(40000)});
+    QCOMPARE(t.db().newKey(QStringLiteral("formulas"), QStringLiteral("id_formula")), 40001);
+}
+
+void TestDatabase::transactionRollsBack()
+{
+    TempDatabase t;
+    try {
+        Transaction tx(t.db());
+        t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (?, ?)"), {1, QStringLiteral("A")});
+        t.db().exec(QStringLiteral("insert into tabla_que_no_existe values (1)"));
+        tx.commit();
+        QFAIL("no error");
+    } catch (const DbError& e) {
+        QCOMPARE(e.code(), 1);
+        QVERIFY(e.text().contains(QStringLiteral("tabla_que_no_existe")));
+    }
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from clientes")).toInt(), 0);
+    {
+        Transaction tx(t.db());
+        t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (?, ?)"), {1, QStringLiteral("A")});
+        tx.commit();
+    }
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from clientes")).toInt(), 1);
+}
+
+void TestDatabase::versionText_data()
+{
+    QTest::addColumn<QVariantList>("rows"); // pairs (app, db); the last one is the newest
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("201,1") << QVariantList{201, 1} << "2.01.1";
+    QTest::newRow("200,3") << QVariantList{200, 3} << "2.00.3";
+    QTest::newRow("newest wins") << QVariantList{150, 9, 201, 2} << "2.01.2";
+    QTest::newRow("empty") << QVariantList{} << "0.00.0";
+}
+
+void TestDatabase::versionText()
+{
+    QFETCH(QVariantList, rows);
+    QFETCH(QString, expected);
+    TempDatabase t(QLocale(QLocale::Spanish, QLocale::Argentina));
+    t.db().exec(QStringLiteral("delete from versionado"));
+    for (int i = 0; i + 1 < rows.size(); i += 2)
+        t.db().exec(QStringLiteral("insert into versionado values (?, ?, ?)"), {i + 1, rows[i], rows[i + 1]});
+    auto again = t.reopen(QLocale(QLocale::Spanish, QLocale::Argentina));
+    QVERIFY(again);
+    QCOMPARE(again->txtVersion, expected);
+    QCOMPARE(again->gSepDecimal, QChar(u','));
+}
+
+void TestDatabase::settingsAtStart_data()
+{
+    QTest::addColumn<QVariant>("idBase");
+    QTest::addColumn<QVariant>("idCliente");
+    QTest::addColumn<bool>("deleteRow");
+    QTest::addColumn<qint64>("base");
+    QTest::addColumn<qint64>("cliente");
+    QTest::newRow("3,7") << QVariant(3) << QVariant(7) << false << qint64(3) << qint64(7);
+    QTest::newRow("nulls give defaults") << QVariant() << QVariant() << false << qint64(1) << qint64(0);
+    QTest::newRow("no row gives defaults") << QVariant() << QVariant() << true << qint64(1) << qint64(0);
+    QTest::newRow("out of range kept") << QVariant(5) << QVariant(0) << false << qint64(5) << qint64(0);
+}
+
+void TestDatabase::settingsAtStart()
+{
+    QFETCH(QVariant, idBase);
+    QFETCH(QVariant, idCliente);
+    QFETCH(bool, deleteRow);
+    QFETCH(qint64, base);
+    QFETCH(qint64, cliente);
+    TempDatabase t;
+    if (deleteRow)
+        t.db().exec(QStringLiteral("delete from parametros"));
+    else
+        t.db().exec(QStringLiteral("update parametros set idBase = ?, idCliente = ?"), {idBase, idCliente});
+    auto again = t.reopen();
+    QVERIFY(again);
+    QCOMPARE(again->gIdBase, base);
+    QCOMPARE(again->gIdCliente, cliente);
+}
+
+void TestDatabase::selectFormulationTypeWrites_data()
+{
+    QTest::addColumn<qint64>("type");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("1") << qint64(1) << true;
+    QTest::newRow("3") << qint64(3) << true;
+    QTest::newRow("0") << qint64(0) << false;
+    QTest::newRow("4") << qint64(4) << false;
+}
+
+void TestDatabase::selectFormulationTypeWrites()
+{
+    QFETCH(qint64, type);
+    QFETCH(bool, written);
+    TempDatabase t;
+    t.db().exec(QStringLiteral("update parametros set idBase = 2"));
+    t.ctx.gIdBase = 2;
+    QCOMPARE(t.ctx.selectFormulationType(type), written);
+    QCOMPARE(t.db().scalar(QStringLiteral("select idBase from parametros")).toLongLong(), written ? type : 2);
+    QCOMPARE(t.ctx.gIdBase, written ? type : 2);
+}
+
+void TestDatabase::separatorFromLocale()
+{
+    TempDatabase comma(QLocale(QLocale::Spanish, QLocale::Argentina));
+    QCOMPARE(comma.ctx.gSepDecimal, QChar(u','));
+    TempDatabase period(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(period.ctx.gSepDecimal, QChar(u'.'));
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "test_database.moc"

@@ -1,0 +1,153 @@
+#include "mainwindow/about_screen.h"
+#include "mainwindow/main_window.h"
+#include "support/scripted_messages.h"
+#include "support/temp_database.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+#include <QtTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void startsOnTemporaryDatabase();
+    void storedTypeSelected_data();
+    void storedTypeSelected();
+    void clickingTypeButtons();
+    void layoutAroundCentre();
+    void aboutScreen();
+    void salirCloses();
+};
+
+namespace {
+QToolButton* typeButton(MainWindow& w, int i)
+{
+    return w.findChild<QToolButton*>(QStringLiteral("btnTipoFormulacion%1").arg(i));
+}
+} // namespace
+
+void TestMainWindow::startsOnTemporaryDatabase()
+{
+    TempDatabase t;
+    ScriptedMessages messages;
+    MainWindow w(t.ctx, messages);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.objectName(), QStringLiteral("menu"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Kornalia - Formulación de raciones al mínimo costo"));
+    QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("txtVersion"))->text(), QStringLiteral("2.01.1"));
+    QVERIFY(w.isSelected(1));
+    QVERIFY(!w.isSelected(2));
+    QCOMPARE(typeButton(w, 1)->icon().cacheKey(), w.imgBaseHab(1).cacheKey());
+    QCOMPARE(typeButton(w, 2)->icon().cacheKey(), w.imgBaseDes(2).cacheKey());
+    QStringList menus;
+    for (QAction* a : w.menuBar()->actions()) menus << a->text();
+    QCOMPARE(menus.first(), QStringLiteral("&Datos del Sistema"));
+    QVERIFY(menus.contains(QStringLiteral("&Fórmulas")));
+    QVERIFY(menus.contains(QStringLiteral("&Ayuda")));
+    QCOMPARE(menus.last(), QStringLiteral("&Salir"));
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TestMainWindow::storedTypeSelected_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("selected"); // 0: none
+    QTest::newRow("3") << 3 << 3;
+    QTest::newRow("2") << 2 << 2;
+    QTest::newRow("outside 1..3") << 7 << 0;
+}
+
+void TestMainWindow::storedTypeSelected()
+{
+    QFETCH(int, stored);
+    QFETCH(int, selected);
+    TempDatabase t;
+    t.db().exec(QStringLiteral("update parametros set idBase = ?, idCliente = 7"), {stored});
+    auto ctx = t.reopen();
+    QVERIFY(ctx);
+    // Show that the start-up write happens: clear the row's type first.
+    ctx->conn().exec(QStringLiteral("update parametros set idBase = null"));
+    ScriptedMessages messages;
+    MainWindow w(*ctx, messages);
+    for (int i = 1; i <= 3; ++i) QCOMPARE(w.isSelected(i), i == selected);
+    QCOMPARE(ctx->gIdBase, qint64(stored));
+    QCOMPARE(ctx->gIdCliente, qint64(7));
+    const QVariant written = ctx->conn().scalar(QStringLiteral("select idBase from parametros"));
+    if (selected)
+        QCOMPARE(written.toInt(), stored);
+    else
+        QVERIFY(!written.isValid());
+}
+
+void TestMainWindow::clickingTypeButtons()
+{
+    TempDatabase t;
+    ScriptedMessages messages;
+    MainWindow w(t.ctx, messages);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QTRY_VERIFY(w.wasActivated());
+    typeButton(w, 2)->click();
+    QVERIFY(w.isSelected(2));
+    QVERIFY(!w.isSelected(1));
+    QCOMPARE(t.ctx.gIdBase, qint64(2));
+    QCOMPARE(t.db().scalar(QStringLiteral("select idBase from parametros")).toInt(), 2);
+    t.db().exec(QStringLiteral("update parametros set idBase = 9"));
+    typeButton(w, 2)->click();
+    QCOMPARE(t.db().scalar(QStringLiteral("select idBase from parametros")).toInt(), 2);
+}
+
+void TestMainWindow::layoutAroundCentre()
+{
+    TempDatabase t;
+    ScriptedMessages messages;
+    MainWindow w(t.ctx, messages);
+    w.resize(1000, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* centre = w.findChild<QLabel*>(QStringLiteral("imgSeleccion"));
+    // Button 1 to the left of the centre picture, button 2 to its right, button 3 below it.
+    QVERIFY(typeButton(w, 1)->geometry().right() <= centre->geometry().left());
+    QVERIFY(typeButton(w, 2)->geometry().left() >= centre->geometry().right());
+    QVERIFY(typeButton(w, 3)->geometry().top() >= centre->geometry().bottom());
+    auto* logo = w.findChild<QLabel*>(QStringLiteral("imgLogoTalvero"));
+    QVERIFY(logo->geometry().right() < w.width());
+    QVERIFY(logo->geometry().left() > w.width() / 2);
+}
+
+void TestMainWindow::aboutScreen()
+{
+    AboutScreen about;
+    QCOMPARE(about.objectName(), QStringLiteral("frmacercade"));
+    QStringList texts;
+    for (QLabel* l : about.findChildren<QLabel*>()) texts << l->text();
+    QVERIFY(texts.contains(QStringLiteral("Sistema de Administración y Optimización de Fórmulas de Elaboración")));
+    QVERIFY(texts.contains(QStringLiteral("Versión 2.00.1")));
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    about.activateWindow();
+    QTRY_VERIFY(about.findChild<QGroupBox*>()->title().isEmpty());
+}
+
+void TestMainWindow::salirCloses()
+{
+    TempDatabase t;
+    ScriptedMessages messages;
+    MainWindow w(t.ctx, messages);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.findChild<QAction*>(QStringLiteral("salir"))->trigger();
+    QVERIFY(!w.isVisible());
+    w.show();
+    w.findChild<QAction*>(QStringLiteral("mnuSalir2"))->trigger();
+    QVERIFY(!w.isVisible());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "common/messages.h"
+
+#include <QList>
+#include <QString>
+
+// Records every message instead of showing it and answers questions from a script.
+class ScriptedMessages : public Messages {
+public:
+    struct Shown {
+        Icon icon;
+        QString text;
+        QString title;
+    };
+    struct ErrorShown {
+        QString message;
+        int code;
+        QString description;
+    };
+
+    void show(Icon icon, const QString& text, const QString& title) override { shown << Shown{icon, text, title}; }
+    bool ask(const QString& text, const QString& title) override
+    {
+        shown << Shown{Icon::Question, text, title};
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    void errorScreen(const QString& message, int code, const QString& description) override
+    {
+        errors << ErrorShown{message, code, description};
+    }
+
+    QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const auto& s : shown) t << s.text;
+        return t;
+    }
+    void clear()
+    {
+        shown.clear();
+        errors.clear();
+        answers.clear();
+    }
+
+    QList<Shown> shown;
+    QList<ErrorShown> errors;
+    QList<bool> answers; // Yes = true, consumed in order; No when the script runs out
+};
