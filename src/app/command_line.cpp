@@ -24,7 +24,7 @@ CommandLine CommandLine::parse(const QStringList& args)
             cl.command = a;
         }
     }
-    if (!cl.command.isEmpty() && cl.command != QStringLiteral("info"))
+    if (!cl.command.isEmpty() && cl.command != QStringLiteral("info") && cl.command != QStringLiteral("formulate"))
         cl.error = QStringLiteral("Comando desconocido: %1").arg(cl.command);
     return cl;
 }

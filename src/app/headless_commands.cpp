@@ -1,6 +1,14 @@
 #include "app/headless_commands.h"
 
+#include "app/stream_messages.h"
+#include "common/fixed_width_code.h"
+#include "common/number_format.h"
 #include "data/app_context.h"
+#include "workspace/formulation_workspace.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 int HeadlessCommands::info(const QString& databasePath, QTextStream& out, QTextStream& err)
 {
@@ -23,4 +31,219 @@ int HeadlessCommands::info(const QString& databasePath, QTextStream& out, QTextS
     }
     out.flush();
     return 0;
+}
+
+namespace {
+
+QString num(const std::optional<double>& v)
+{
+    return v ? QString::number(*v, 'g', 15) : QString();
+}
+
+QJsonValue jnum(const std::optional<double>& v)
+{
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+
+QString csvField(const QString& s)
+{
+    if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n')) return s;
+    QString q = s;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+QString statusName(const kornalia::optimizer::FormulationOutcome& o)
+{
+    using kornalia::optimizer::SolveStatus;
+    if (!o.validacion.ok()) return QStringLiteral("rechazada");
+    if (o.aportes) return QStringLiteral("minimo_inalcanzable");
+    if (!o.solucion) return QStringLiteral("rechazada");
+    switch (o.solucion->status) {
+    case SolveStatus::Optimal: return QStringLiteral("optimo");
+    case SolveStatus::Infeasible: return QStringLiteral("sin_solucion");
+    case SolveStatus::Unbounded: return QStringLiteral("no_acotado");
+    case SolveStatus::NotStandard: return QStringLiteral("no_estandar");
+    case SolveStatus::IterationLimit: return QStringLiteral("limite_iteraciones");
+    }
+    return QString();
+}
+
+} // namespace
+
+int HeadlessCommands::formulate(const QString& databasePath, const QStringList& args, QTextStream& out,
+                                QTextStream& err)
+{
+    QString type, code, version, quantity, format = QStringLiteral("text");
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto next = [&]() { return i + 1 < args.size() ? args[++i] : QString(); };
+        if (a == QStringLiteral("--type")) type = next();
+        else if (a == QStringLiteral("--code")) code = next();
+        else if (a == QStringLiteral("--version")) version = next();
+        else if (a == QStringLiteral("--quantity")) quantity = next();
+        else if (a == QStringLiteral("--format")) format = next();
+        else {
+            err << "Opción desconocida: " << a << Qt::endl;
+            return 5;
+        }
+    }
+    bool typeOk = false;
+    const int idBase = type.toInt(&typeOk);
+    if (!typeOk || idBase < 1 || idBase > 3 || code.trimmed().isEmpty() ||
+        !QStringList{QStringLiteral("text"), QStringLiteral("csv"), QStringLiteral("json")}.contains(format)) {
+        err << "Uso: kornalia --database RUTA formulate --type 1|2|3 --code CODIGO [--version V] [--quantity Q] "
+               "[--format text|csv|json]"
+            << Qt::endl;
+        return 5;
+    }
+
+    AppContext ctx;
+    if (auto failure = AppContext::start(ctx, databasePath, Database::OpenMode::ExistingOnly)) {
+        err << failure->text << Qt::endl;
+        return 1;
+    }
+    QString sql = QStringLiteral("select id_formula from formulas where idBase = ? and codigo = ?");
+    QVariantList params{idBase, fixedWidthCode(code)};
+    if (!version.isEmpty()) {
+        sql += QStringLiteral(" and version = ?");
+        params << version.toLongLong();
+    }
+    sql += QStringLiteral(" order by version desc limit 1");
+    const QVariant id = ctx.conn().scalar(sql, params);
+    if (!id.isValid()) {
+        err << "No se encontró la fórmula " << code.trimmed()
+            << (version.isEmpty() ? QString() : QStringLiteral(" versión ") + version) << " del tipo " << idBase
+            << Qt::endl;
+        return 1;
+    }
+
+    StreamMessages messages(err);
+    FormulationWorkspace ws(ctx.conn(), u'.');
+    ws.formulaId = id.toLongLong();
+    ws.actuFormula(messages);
+    if (!quantity.isEmpty()) ws.txtCantidad = QString(quantity).replace(u',', u'.');
+    const auto outcome = ws.formulate();
+    for (const auto& m : outcome.mensajes) err << QString::fromStdString(m.text) << Qt::endl;
+    if (outcome.aportes) err << QString::fromStdString(outcome.aportes->aviso.text) << Qt::endl;
+
+    int status = 0;
+    if (!outcome.validacion.ok() || outcome.aportes || !outcome.solucion)
+        status = 2;
+    else if (outcome.solucion->status == kornalia::optimizer::SolveStatus::Infeasible)
+        status = 3;
+    else if (outcome.solucion->status != kornalia::optimizer::SolveStatus::Optimal)
+        status = 4;
+
+    const QString result = statusName(outcome);
+    if (format == QStringLiteral("json")) {
+        QJsonObject root;
+        root[QStringLiteral("codigo")] = ws.header.codigo;
+        root[QStringLiteral("version")] = ws.header.version;
+        root[QStringLiteral("producto")] = ws.header.producto;
+        root[QStringLiteral("resultado")] = result;
+        root[QStringLiteral("cantidad")] = ws.cantidad;
+        root[QStringLiteral("base_ingredientes")] = ws.vSecaIng ? QStringLiteral("seca") : QStringLiteral("humeda");
+        root[QStringLiteral("base_nutrientes")] = ws.vSecaNut ? QStringLiteral("seca") : QStringLiteral("humeda");
+        QJsonArray ingredients;
+        for (const auto& r : ws.rsProductos) {
+            QJsonObject o;
+            o[QStringLiteral("id_producto")] = r.id_producto;
+            o[QStringLiteral("nombre")] = r.nombre.trimmed();
+            o[QStringLiteral("materia_seca")] = jnum(r.materia_seca);
+            o[QStringLiteral("costo_humeda")] = jnum(r.costo_humeda);
+            o[QStringLiteral("costo_seca")] = jnum(r.costo_seca);
+            o[QStringLiteral("minimo")] = jnum(r.minimo);
+            o[QStringLiteral("maximo")] = jnum(r.maximo);
+            o[QStringLiteral("cantidad_seca")] = jnum(r.cantidad_seca);
+            o[QStringLiteral("porcentaje_seca")] = jnum(r.porcentaje_seca);
+            o[QStringLiteral("cantidad_humeda")] = jnum(r.cantidad_humeda);
+            o[QStringLiteral("porcentaje_humeda")] = jnum(r.porcentaje_humeda);
+            o[QStringLiteral("costo_total")] = jnum(r.costo_total);
+            ingredients.append(o);
+        }
+        root[QStringLiteral("ingredientes")] = ingredients;
+        QJsonObject totals;
+        totals[QStringLiteral("cantidad_seca")] = ws.totals.txtCanS;
+        totals[QStringLiteral("cantidad_humeda")] = ws.totals.txtCanH;
+        totals[QStringLiteral("porcentaje_seca")] = ws.totals.txtPorS;
+        totals[QStringLiteral("porcentaje_humeda")] = ws.totals.txtPorH;
+        totals[QStringLiteral("costo_seca")] = ws.totals.txtCosS;
+        totals[QStringLiteral("costo_humeda")] = ws.totals.txtCosH;
+        totals[QStringLiteral("materia_seca")] = ws.totals.txtMatSeca;
+        totals[QStringLiteral("costo_total")] = ws.totals.txtCosTot;
+        root[QStringLiteral("totales")] = totals;
+        QJsonArray nutrients;
+        for (const auto& p : ws.rsPropiedades) {
+            QJsonObject o;
+            o[QStringLiteral("id_propiedad")] = p.id_propiedad;
+            o[QStringLiteral("nombre")] = p.nombre.trimmed();
+            o[QStringLiteral("minimo")] = jnum(p.minimo);
+            o[QStringLiteral("maximo")] = jnum(p.maximo);
+            o[QStringLiteral("valor")] = jnum(p.valor);
+            nutrients.append(o);
+        }
+        root[QStringLiteral("nutrientes")] = nutrients;
+        QJsonArray analysis;
+        for (const auto& a : ws.rsAnalisis) {
+            QJsonObject o;
+            o[QStringLiteral("tipo")] = a.tipo;
+            o[QStringLiteral("detalle")] = a.detalle;
+            o[QStringLiteral("valor1")] = jnum(a.valor1);
+            o[QStringLiteral("valor2")] = jnum(a.valor2);
+            o[QStringLiteral("valor3")] = jnum(a.valor3);
+            analysis.append(o);
+        }
+        root[QStringLiteral("analisis")] = analysis;
+        out << QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    } else if (format == QStringLiteral("csv")) {
+        out << "seccion,id,nombre,materia_seca,costo_humeda,minimo,maximo,cantidad_seca,porcentaje_seca,"
+               "cantidad_humeda,porcentaje_humeda,costo_total\n";
+        for (const auto& r : ws.rsProductos)
+            out << "ingrediente," << r.id_producto << ',' << csvField(r.nombre.trimmed()) << ',' << num(r.materia_seca)
+                << ',' << num(r.costo_humeda) << ',' << num(r.minimo) << ',' << num(r.maximo) << ','
+                << num(r.cantidad_seca) << ',' << num(r.porcentaje_seca) << ',' << num(r.cantidad_humeda) << ','
+                << num(r.porcentaje_humeda) << ',' << num(r.costo_total) << '\n';
+        out << "seccion,id,nombre,minimo,maximo,valor\n";
+        for (const auto& p : ws.rsPropiedades)
+            out << "nutriente," << p.id_propiedad << ',' << csvField(p.nombre.trimmed()) << ',' << num(p.minimo) << ','
+                << num(p.maximo) << ',' << num(p.valor) << '\n';
+        out << "seccion,tipo,detalle,valor1,valor2,valor3\n";
+        for (const auto& a : ws.rsAnalisis)
+            out << "analisis," << a.tipo << ',' << csvField(a.detalle.trimmed()) << ',' << num(a.valor1) << ','
+                << num(a.valor2) << ',' << num(a.valor3) << '\n';
+        out << "resultado," << result << '\n';
+    } else {
+        out << "Fórmula " << ws.header.codigo << " versión " << ws.header.version << ": " << ws.header.producto << '\n';
+        out << "Resultado: " << result << '\n';
+        out << "Cantidad a elaborar: " << ws.txtCantidad << '\n';
+        out << "\nIngredientes (cantidad y % en base seca, cantidad y % en base húmeda, costo)\n";
+        for (const auto& r : ws.rsProductos)
+            out << QStringLiteral("  %1 %2 %3 %4 %5 %6\n")
+                       .arg(r.nombre.trimmed().left(30), -30)
+                       .arg(NumberFormat::format(val(r.cantidad_seca), QStringLiteral("0.000"), u'.'), 12)
+                       .arg(NumberFormat::format(val(r.porcentaje_seca) * 100, QStringLiteral("0.00"), u'.'), 8)
+                       .arg(NumberFormat::format(val(r.cantidad_humeda), QStringLiteral("0.000"), u'.'), 12)
+                       .arg(NumberFormat::format(val(r.porcentaje_humeda) * 100, QStringLiteral("0.00"), u'.'), 8)
+                       .arg(QStringLiteral("$ ") + NumberFormat::format(val(r.costo_total), QStringLiteral("0.00##"), u'.'), 14);
+        out << "\nTotales: B.Seca " << ws.totals.txtCanS << " (" << ws.totals.txtPorS << " %), B.Húmeda "
+            << ws.totals.txtCanH << " (" << ws.totals.txtPorH << " %)\n";
+        out << "Costo U. Seca " << ws.totals.txtCosS << ", Costo U.Húmeda " << ws.totals.txtCosH << ", % Mat.Seca "
+            << ws.totals.txtMatSeca << ", Costo Total " << ws.totals.txtCosTot << '\n';
+        out << "\nNutrientes (" << ws.baseNutCaption() << "): mínimo, máximo, valor\n";
+        for (const auto& p : ws.rsPropiedades)
+            out << QStringLiteral("  %1 %2 %3 %4\n")
+                       .arg(p.nombre.trimmed().left(30), -30)
+                       .arg(p.minimo ? NumberFormat::format(*p.minimo, QStringLiteral("#####0.00"), u'.') : QString(), 12)
+                       .arg(p.maximo ? NumberFormat::format(*p.maximo, QStringLiteral("#####0.00"), u'.') : QString(), 12)
+                       .arg(p.valor ? NumberFormat::format(*p.valor, QStringLiteral("#####0.00"), u'.') : QString(), 12);
+        if (!ws.rsAnalisis.empty()) {
+            out << "\nAnálisis de resultados\n";
+            for (const auto& a : ws.rsAnalisis)
+                out << "  " << a.tipo << ' ' << a.detalle.trimmed() << ' ' << num(a.valor1) << ' ' << num(a.valor2)
+                    << ' ' << num(a.valor3) << '\n';
+        }
+    }
+    out.flush();
+    return status;
 }

@@ -30,6 +30,7 @@ int main(int argc, char* argv[])
         QCoreApplication::setApplicationName(QStringLiteral("Kornalia"));
         const QString db = path.isEmpty() ? Database::defaultPath() : path;
         if (cl.command == QStringLiteral("info")) return HeadlessCommands::info(db, out, err);
+        if (cl.command == QStringLiteral("formulate")) return HeadlessCommands::formulate(db, cl.commandArgs, out, err);
         return 2;
     }
 

@@ -1,5 +1,10 @@
 #include "app/headless_commands.h"
 #include "support/temp_database.h"
+#include "../workspace/workspace_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QProcess>
 #include <QtTest>
@@ -11,6 +16,9 @@ private slots:
     void infoOnMissingFile();
     void infoOnUnreadableFile();
     void help();
+    void formulate_data();
+    void formulate();
+    void formulateJson();
 };
 
 namespace {
@@ -72,6 +80,77 @@ void TestHeadless::help()
     QCOMPARE(r.status, 0);
     QVERIFY(r.out.contains(QStringLiteral("--database")));
     QVERIFY(r.out.contains(QStringLiteral("info")));
+}
+
+void TestHeadless::formulate_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("stderrStart");
+    QTest::newRow("optimum") << QStringList{} << "" << 0 << "";
+    QTest::newRow("unknown code") << QStringList{QStringLiteral("--code"), QStringLiteral("77")} << "" << 1
+                                  << "No se encontró la fórmula 77";
+    QTest::newRow("quantity refused") << QStringList{QStringLiteral("--quantity"), QStringLiteral("1000.5")} << "" << 2
+                                      << "La cantidad a elaborar no puede ser mayor a 1000";
+    QTest::newRow("unreachable minimum") << QStringList{} << "update formula_propiedad set minimo = 60 where id_propiedad = 1"
+                                         << 2 << "No es posible alcanzar el Mínimo para la propiedad Proteína";
+    QTest::newRow("infeasible") << QStringList{}
+                                << "update formula_propiedad set minimo = 2.9, maximo = null where id_propiedad = 2" << 3
+                                << "No es posible cumplir todas las restricciones";
+}
+
+void TestHeadless::formulate()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QString, setup);
+    QFETCH(int, status);
+    QFETCH(QString, stderrStart);
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    if (!setup.isEmpty()) t.db().exec(setup);
+    QStringList args{QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
+                     QStringLiteral("1"), QStringLiteral("--code"), QStringLiteral("10")};
+    args << extra;
+    const Run r = run(args);
+    QCOMPARE(r.status, status);
+    if (stderrStart.isEmpty())
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    else
+        QVERIFY2(r.err.startsWith(stderrStart), qPrintable(r.err));
+    if (status == 0) {
+        QVERIFY(r.out.contains(QStringLiteral("Resultado: optimo")));
+        QVERIFY(r.out.contains(QStringLiteral("Costo Total $ ")));
+        QVERIFY(r.out.contains(QStringLiteral("Análisis de resultados")));
+    }
+    // The stored amounts are untouched.
+    QCOMPARE(t.db().scalar(QStringLiteral("select cantidad_humeda from formula_producto where id_producto = 1")).toDouble(),
+             75.0);
+}
+
+void TestHeadless::formulateJson()
+{
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    const Run r = run({QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
+                       QStringLiteral("1"), QStringLiteral("--code"), QStringLiteral("10"), QStringLiteral("--format"),
+                       QStringLiteral("json")});
+    QCOMPARE(r.status, 0);
+    const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(root[QStringLiteral("resultado")].toString(), QStringLiteral("optimo"));
+    const QJsonArray ingredients = root[QStringLiteral("ingredientes")].toArray();
+    QCOMPARE(ingredients.size(), 3);
+    double shares = 0, cost = 0;
+    for (const auto& v : ingredients) {
+        shares += v.toObject()[QStringLiteral("porcentaje_humeda")].toDouble();
+        cost += v.toObject()[QStringLiteral("costo_total")].toDouble();
+    }
+    QVERIFY(qAbs(shares - 1.0) < 1e-7); // the total row asks for at least 0.99999999
+    // 79.9 % maize and 20.1 % soy at $0.20 and $0.45 for 100 units.
+    const double soy = (15 - 7.92) / (43.2 - 7.92);
+    QVERIFY(qAbs(cost - 100 * (0.2 * (1 - soy) + 0.45 * soy)) < 1e-3);
+    QCOMPARE(root[QStringLiteral("totales")].toObject()[QStringLiteral("porcentaje_humeda")].toString(),
+             QStringLiteral("100.00"));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "common/messages.h"
+
+#include <QTextStream>
+
+// Messages of a command without windows: written to a stream (standard error) with the same texts.
+// Questions are answered No, so nothing is changed behind the user's back.
+class StreamMessages : public Messages {
+public:
+    explicit StreamMessages(QTextStream& out) : m_out(out) {}
+    void show(Icon, const QString& text, const QString&) override { m_out << text << Qt::endl; }
+    bool ask(const QString& text, const QString&) override
+    {
+        m_out << text << Qt::endl;
+        return false;
+    }
+    void errorScreen(const QString& message, int code, const QString& description) override
+    {
+        m_out << message << "\nCódigo del error: " << code << "\n\nDescripción : " << description << Qt::endl;
+    }
+
+private:
+    QTextStream& m_out;
+};
