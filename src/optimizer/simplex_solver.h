@@ -19,9 +19,10 @@ struct SolverOptions {
     int passLimit = 99999;
     long long iterationLimit = 1000000;
     // The row-repairing first phase may wander; after budgetPerRow * m + budgetBase pivots it starts
-    // over from the initial tableau with the dual method, which cannot wander. A negative
-    // budgetPerRow turns the restart off.
-    int budgetPerRow = 4;
+    // over from the initial tableau with the dual method, which cannot wander. Runs that end at all end
+    // well inside m pivots; the others wander for many times m. A negative budgetPerRow turns the
+    // restart off.
+    int budgetPerRow = 1;
     int budgetBase = 50;
     // Pivots allowed to the restarted first phase, per row and column of the tableau.
     int restartLimitPerLine = 50;

@@ -8,7 +8,7 @@ namespace kornalia::optimizer {
 
 Tableau::Tableau(int n, int m)
     : n_(n), m_(m), cols_(n + m + 2), data_(static_cast<std::size_t>(m + 1) * (n + m + 2), 0.0),
-      basis_(m + 1, 0), ids_(n + 1, 0), dm_(n + 1, 0.0), labels_(m + 1) {
+      basis_(m + 1, 0), ids_(n + 1, 0), dm_(n + 1, 0.0), labels_(m + 1), nonZero_(n + m + 2) {
     at(0, 0) = 1.0;
     for (int i = 1; i <= m; ++i)
         basis_[i] = n + i;
@@ -40,6 +40,16 @@ inline void eliminate(double* __restrict a, const double* __restrict b, double f
     }
 }
 
+// The same update over the listed columns only; the others have b[j] == 0 and would not change.
+inline void eliminateAt(double* __restrict a, const double* __restrict b, double f, const int* columns,
+                        int count, double tolerance) {
+    for (int c = 0; c < count; ++c) {
+        const int j = columns[c];
+        const double v = a[j] - f * b[j];
+        a[j] = std::fabs(v) < tolerance ? 0.0 : v;
+    }
+}
+
 } // namespace
 
 void Tableau::pivot(int r, int s, double dropTolerance, double* extraRow) {
@@ -49,15 +59,27 @@ void Tableau::pivot(int r, int s, double dropTolerance, double* extraRow) {
         for (int j = 1; j < cols_; ++j)
             pivotRow[j] /= p;
     }
-    // The pivot column becomes an exact unit column: f - f * 1 is 0 in floating point too.
-    for (int i = 0; i <= m_; ++i) {
-        if (i == r) continue;
-        double* target = row(i);
-        const double f = target[s];
-        if (f != 0.0) eliminate(target, pivotRow, f, 0, cols_, dropTolerance);
+    // Basic columns are zero in the pivot row, which is often sparse (an ingredient limit row has three
+    // entries): then only its non-zero columns are touched. Both paths give the same numbers.
+    int count = 0;
+    for (int j = 0; j < cols_; ++j) {
+        if (pivotRow[j] != 0.0) nonZero_[count++] = j;
     }
-    if (extraRow != nullptr && extraRow[s] != 0.0)
-        eliminate(extraRow, pivotRow, extraRow[s], 0, cols_, dropTolerance);
+    const bool sparse = count * 2 < cols_;
+    auto update = [&](double* target) {
+        // The pivot column becomes an exact unit column: f - f * 1 is 0 in floating point too.
+        const double f = target[s];
+        if (f == 0.0) return;
+        if (sparse) {
+            eliminateAt(target, pivotRow, f, nonZero_.data(), count, dropTolerance);
+        } else {
+            eliminate(target, pivotRow, f, 0, cols_, dropTolerance);
+        }
+    };
+    for (int i = 0; i <= m_; ++i) {
+        if (i != r) update(row(i));
+    }
+    if (extraRow != nullptr) update(extraRow);
     basis_[r] = s;
 }
 

@@ -63,6 +63,7 @@ private:
     std::vector<std::int64_t> ids_;
     std::vector<double> dm_;
     std::vector<std::string> labels_;
+    std::vector<int> nonZero_; // scratch for pivot(): sized once, never reallocated
 };
 
 } // namespace kornalia::optimizer

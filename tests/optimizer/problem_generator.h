@@ -67,9 +67,11 @@ inline FormulationInput generateProblem(std::uint64_t seed, const GeneratorSetti
         row.costo_seca = row.costo_humeda / (ms / 100);
         if (s.ingredientLimits) {
             if (rnd.chance(s.maximumShare)) row.maximo = std::round(q * rnd.uniform(0.05, 0.45) * 100) / 100;
-            if (rnd.chance(0.12)) row.minimo = std::round(q * rnd.uniform(0.0, 0.04) * 100) / 100;
+            // Minimums are small and scale with the number of ingredients, as in real formulas.
+            const double smallShare = std::min(0.04, 0.5 / s.ingredients);
+            if (rnd.chance(0.12)) row.minimo = std::round(q * rnd.uniform(0.0, smallShare) * 100) / 100;
             if (row.minimo && row.maximo && *row.minimo > *row.maximo) row.minimo = row.maximo;
-            if (rnd.chance(0.03)) row.minimo = row.maximo = std::round(q * 0.02 * 100) / 100;
+            if (rnd.chance(0.03)) row.minimo = row.maximo = std::round(q * smallShare * 100) / 100;
         }
         in.productos.push_back(row);
     }
@@ -98,6 +100,7 @@ inline FormulationInput generateProblem(std::uint64_t seed, const GeneratorSetti
     for (int k = 0; k < s.ingredients; ++k) {
         share[k] /= total;
         const IngredientRow& row = in.productos[k];
+        if (row.minimo) share[k] = std::max(share[k], *row.minimo / q);
         if (row.maximo) share[k] = std::min(share[k], *row.maximo / q);
     }
     for (int p = 0; p < s.nutrients; ++p) {
