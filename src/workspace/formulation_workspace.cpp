@@ -6,6 +6,8 @@
 #include "common/number_format.h"
 #include "data/database.h"
 #include "data/statement.h"
+#include "data/transaction.h"
+#include "formulas/formula_header.h"
 
 #include <QSet>
 #include <algorithm>
@@ -579,4 +581,63 @@ opt::FormulationOutcome FormulationWorkspace::formulate()
         actuResultados();
     }
     return out;
+}
+
+qint64 FormulationWorkspace::save(const FormulaHeaderForm& header, qint64 idBase, Messages& messages, const QDate& today)
+{
+    auto opt = [](const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); };
+    qint64 id = 0;
+    {
+        Transaction tx(m_db);
+        id = FormulaHeader::write(m_db, header, cantidad, vSecaIng, vSecaNut, idBase, today);
+
+        // Rows stored under the id become exactly the rows in memory.
+        QSet<qint64> stored;
+        for (const auto& row : m_db.rows(QStringLiteral("select id_propiedad from formula_propiedad where id_formula=?"), {id}))
+            stored.insert(row[0].toLongLong());
+        QSet<qint64> kept;
+        for (const auto& p : rsPropiedades) {
+            kept.insert(p.id_propiedad);
+            if (stored.contains(p.id_propiedad))
+                m_db.exec(QStringLiteral("update formula_propiedad set minimo=?, maximo=?, valor=? where id_formula=? and "
+                                         "id_propiedad=?"),
+                          {opt(p.minimo), opt(p.maximo), opt(p.valor), id, p.id_propiedad});
+            else
+                m_db.exec(QStringLiteral("insert into formula_propiedad (id_formula, id_propiedad, minimo, maximo, valor) "
+                                         "values (?,?,?,?,?)"),
+                          {id, p.id_propiedad, opt(p.minimo), opt(p.maximo), opt(p.valor)});
+        }
+        for (qint64 gone : stored)
+            if (!kept.contains(gone))
+                m_db.exec(QStringLiteral("delete from formula_propiedad where id_formula=? and id_propiedad=?"), {id, gone});
+
+        stored.clear();
+        kept.clear();
+        for (const auto& row : m_db.rows(QStringLiteral("select id_producto from formula_producto where id_formula=?"), {id}))
+            stored.insert(row[0].toLongLong());
+        for (const auto& r : rsProductos) {
+            kept.insert(r.id_producto);
+            const QVariantList values{opt(r.minimo),          opt(r.maximo),          opt(r.porcentaje_seca),
+                                      opt(r.porcentaje_humeda), opt(r.cantidad_seca),   opt(r.cantidad_humeda),
+                                      opt(r.materia_seca),    opt(r.costo_humeda),    id,
+                                      r.id_producto};
+            if (stored.contains(r.id_producto))
+                m_db.exec(QStringLiteral("update formula_producto set minimo=?, maximo=?, porcentaje_seca=?, "
+                                         "porcentaje_humeda=?, cantidad_seca=?, cantidad_humeda=?, materia_seca=?, costo=? "
+                                         "where id_formula=? and id_producto=?"),
+                          values);
+            else
+                m_db.exec(QStringLiteral("insert into formula_producto (minimo, maximo, porcentaje_seca, porcentaje_humeda, "
+                                         "cantidad_seca, cantidad_humeda, materia_seca, costo, id_formula, id_producto) "
+                                         "values (?,?,?,?,?,?,?,?,?,?)"),
+                          values);
+        }
+        for (qint64 gone : stored)
+            if (!kept.contains(gone))
+                m_db.exec(QStringLiteral("delete from formula_producto where id_formula=? and id_producto=?"), {id, gone});
+        tx.commit();
+    }
+    formulaId = id;
+    actuFormula(messages);
+    return id;
 }

@@ -4,6 +4,7 @@
 #include "workspace/workspace_records.h"
 
 #include <QChar>
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -11,6 +12,7 @@
 
 class Database;
 class Messages;
+struct FormulaHeaderForm;
 
 // One grid cell as the workspace grids show it. Colours are 0xBBGGRR values, -1 for the default.
 struct GridCell {
@@ -66,6 +68,10 @@ public:
     // "Formular Mínimo Costo" on `txtCantidad` as typed. The workspace takes every result it must; the
     // caller shows `mensajes` in order and the contributions window when `aportes` is set.
     kornalia::optimizer::FormulationOutcome formulate();
+
+    // "Grabar": the header row and both sets of rows, in one transaction; then the formula is reloaded
+    // from the database. Returns the id written. Throws DbError and leaves the database as it was.
+    qint64 save(const FormulaHeaderForm& header, qint64 idBase, Messages& messages, const QDate& today);
 
     // Sorting as the record set does: "porcentaje_seca DESC", "porcentaje_humeda DESC", "id_producto ASC".
     void sortProductos(const QString& order);

@@ -278,6 +278,7 @@ void WorkspaceScreen::buildUi()
         return b;
     };
     button(QStringLiteral("cmdFormular"), QStringLiteral("&Formular Mínimo Costo"), &WorkspaceScreen::cmdFormular);
+    button(QStringLiteral("cmdGrabar"), QStringLiteral("Grabar"), &WorkspaceScreen::cmdGrabar);
     button(QStringLiteral("cmdCancelar"), QStringLiteral("Cancelar"), &WorkspaceScreen::cmdCancelar);
     if (m_services.showNutrientValues)
         button(QStringLiteral("cmdVerNutrientes"), QStringLiteral("Ver &Nutrientes"), &WorkspaceScreen::cmdVerNutrientes);
@@ -348,6 +349,7 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     formula->setObjectName(QStringLiteral("mnuFormula"));
     add(formula, QStringLiteral("mnuFormular"), QStringLiteral("Formular mínimo costo"), &WorkspaceScreen::cmdFormular);
     formula->addSeparator();
+    add(formula, QStringLiteral("mnuGrabar"), QStringLiteral("Grabar"), &WorkspaceScreen::cmdGrabar);
     add(formula, QStringLiteral("mnuCancelar"), QStringLiteral("Cancelar"), &WorkspaceScreen::cmdCancelar);
 
     QMenu* nutrientes = opciones->addMenu(QStringLiteral("Nutrientes"));
@@ -675,6 +677,22 @@ void WorkspaceScreen::cmdCancelar()
     {
         WaitCursor wait;
         m_ws.actuFormula(m_messages);
+    }
+    render();
+}
+
+void WorkspaceScreen::cmdGrabar()
+{
+    if (m_activeEditor) finishEdit();
+    leaveQuantity();
+    const auto form = FormulaHeaderScreen::ask(m_ctx, m_messages, m_ws.formulaId, m_services.pickCustomer, this);
+    if (!form) return;
+    try {
+        WaitCursor wait;
+        m_ws.save(*form, m_ctx.gIdBase, m_messages, QDate::currentDate());
+    } catch (const DbError& e) {
+        // Nothing was written; the workspace keeps what the user did.
+        m_messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
     }
     render();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formulas/formula_header_screen.h"
 #include "workspace/formulation_workspace.h"
 
 #include <QDialog>
@@ -28,6 +29,7 @@ struct WorkspaceServices {
     std::function<std::optional<Pick>(QWidget*)> pickNutrient;
     std::function<void(QWidget*, qint64 id)> editIngredient;
     std::function<void(QWidget*, qint64 id, const QString& nombre)> showNutrientValues;
+    FormulaHeaderScreen::CustomerPicker pickCustomer;
 };
 
 // `frmoptimizacion`: one formula in memory, edited and formulated at least cost.
@@ -43,6 +45,7 @@ public:
     // Commands, also reachable from the menu.
     void cmdFormular();
     void cmdCancelar();
+    void cmdGrabar();
     void cmdVerNutrientes();
     void addIngredient();
     void removeIngredient();

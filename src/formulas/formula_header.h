@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+class Database;
+
+// What the header screen shows and the user confirms before a formula is saved.
+struct FormulaHeaderForm {
+    qint64 idFormula = 0; // 0: never saved
+    bool nuevo = true;
+    QString codigo;
+    QString producto;
+    QString version = QStringLiteral("0");
+    qint64 idCliente = 0;
+    QString cliente;
+    QString ultimo; // highest code of the formulation type, as a hint for a new one
+    bool nuevaVersion = false;
+    qint64 versionActual = 0;
+    qint64 versionPropuesta = 0;
+
+    // The version the check box leads to.
+    QString versionShown() const { return nuevaVersion ? QString::number(versionPropuesta) : version; }
+};
+
+// Formula header rows: loading for the header screen, its checks, and the insert or update.
+class FormulaHeader {
+public:
+    struct Failure {
+        QString text;
+        QString field; // objectName of the field that takes the focus
+    };
+
+    // Loads the form for a new (id < 1) or saved formula. A saved formula whose row or version cannot
+    // be read gives no form and the message to show: the save then counts as cancelled.
+    static std::optional<FormulaHeaderForm> load(Database& db, qint64 idFormula, qint64 idBase, qint64 idCliente,
+                                                 QString* error);
+    // The customer's name; an id below 1, or one that no longer exists, becomes 0 with no name.
+    static QString customerName(Database& db, qint64& idCliente);
+    static std::optional<Failure> validate(Database& db, const FormulaHeaderForm& form, qint64 idBase);
+    // Inserts a new formula or version, or updates the saved one; returns the id written. Runs inside
+    // the caller's transaction, so that the header and its rows are saved together.
+    static qint64 write(Database& db, const FormulaHeaderForm& form, double cantidad, bool vSecaIng, bool vSecaNut,
+                        qint64 idBase, const QDate& today = QDate::currentDate());
+};
