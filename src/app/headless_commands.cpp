@@ -4,6 +4,8 @@
 #include "common/fixed_width_code.h"
 #include "common/number_format.h"
 #include "data/app_context.h"
+#include "data/db_error.h"
+#include "formulas/formula_header.h"
 #include "workspace/formulation_workspace.h"
 
 #include <QJsonArray>
@@ -75,6 +77,7 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
                                 QTextStream& err)
 {
     QString type, code, version, quantity, format = QStringLiteral("text");
+    bool save = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto next = [&]() { return i + 1 < args.size() ? args[++i] : QString(); };
@@ -83,6 +86,7 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
         else if (a == QStringLiteral("--version")) version = next();
         else if (a == QStringLiteral("--quantity")) quantity = next();
         else if (a == QStringLiteral("--format")) format = next();
+        else if (a == QStringLiteral("--save")) save = true;
         else {
             err << "Opción desconocida: " << a << Qt::endl;
             return 5;
@@ -134,6 +138,23 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
         status = 3;
     else if (outcome.solucion->status != kornalia::optimizer::SolveStatus::Optimal)
         status = 4;
+
+    if (save && status == 0) {
+        // As "Grabar" on the same version: the header keeps its code, version and customer.
+        try {
+            QString error;
+            auto form = FormulaHeader::load(ctx.conn(), ws.formulaId, idBase, ctx.gIdCliente, &error);
+            if (!form) {
+                err << error << Qt::endl;
+                return 1;
+            }
+            ws.save(*form, idBase, messages, QDate::currentDate());
+        } catch (const DbError& e) {
+            err << "No es posible grabar el Registro\nCódigo del error: " << e.code() << "\n\nDescripción : " << e.text()
+                << Qt::endl;
+            return 1;
+        }
+    }
 
     const QString result = statusName(outcome);
     if (format == QStringLiteral("json")) {

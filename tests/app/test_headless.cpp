@@ -19,6 +19,7 @@ private slots:
     void formulate_data();
     void formulate();
     void formulateJson();
+    void formulateSave();
 };
 
 namespace {
@@ -151,6 +152,30 @@ void TestHeadless::formulateJson()
     QVERIFY(qAbs(cost - 100 * (0.2 * (1 - soy) + 0.45 * soy)) < 1e-3);
     QCOMPARE(root[QStringLiteral("totales")].toObject()[QStringLiteral("porcentaje_humeda")].toString(),
              QStringLiteral("100.00"));
+}
+
+void TestHeadless::formulateSave()
+{
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    QStringList args{QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
+                     QStringLiteral("1"), QStringLiteral("--code"), QStringLiteral("10"), QStringLiteral("--save")};
+    // An infeasible result is not stored.
+    t.db().exec(QStringLiteral("update formula_propiedad set minimo = 2.9, maximo = null where id_propiedad = 2"));
+    QCOMPARE(run(args).status, 3);
+    QCOMPARE(t.db().scalar(QStringLiteral("select cantidad_humeda from formula_producto where id_producto = 1")).toDouble(),
+             75.0);
+    t.db().exec(QStringLiteral("update formula_propiedad set minimo = null, maximo = 3.2 where id_propiedad = 2"));
+    QCOMPARE(run(args).status, 0);
+    const double soy = (15 - 7.92) / (43.2 - 7.92);
+    QVERIFY(qAbs(t.db().scalar(QStringLiteral("select porcentaje_humeda from formula_producto where id_producto = 2"))
+                     .toDouble() - soy) < 1e-5);
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from formulas")).toInt(), 1);
+    QCOMPARE(t.db().scalar(QStringLiteral("select version from formulas")).toInt(), 0);
+    QVERIFY(t.db().scalar(QStringLiteral("select valor from formula_propiedad where id_propiedad = 1")).toDouble() >=
+            15 - 1e-9);
+    QCOMPARE(t.db().scalar(QStringLiteral("select fecha_modificacion from formulas")).toString(),
+             QDate::currentDate().toString(Qt::ISODate));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)
