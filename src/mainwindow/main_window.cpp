@@ -1,5 +1,9 @@
 #include "mainwindow/main_window.h"
 
+#include "catalog/ingredient_edit_screen.h"
+#include "catalog/ingredient_list_screen.h"
+#include "catalog/nutrient_edit_screen.h"
+#include "catalog/nutrient_list_screen.h"
 #include "common/messages.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
@@ -83,6 +87,29 @@ void MainWindow::buildMenus()
     QMenuBar* bar = menuBar();
     QMenu* datos = bar->addMenu(QStringLiteral("&Datos del Sistema"));
     datos->setObjectName(QStringLiteral("datos"));
+    QMenu* productos = datos->addMenu(QStringLiteral("&Ingredientes"));
+    productos->setObjectName(QStringLiteral("productos"));
+    QAction* nueIng = productos->addAction(QStringLiteral("Nuevo Ingrediente"));
+    nueIng->setObjectName(QStringLiteral("mnuNueIng"));
+    connect(nueIng, &QAction::triggered, this,
+            [this] { IngredientEditScreen::edit(m_ctx, m_messages, std::nullopt, this); });
+    QAction* conIng = productos->addAction(QStringLiteral("Consultas"));
+    conIng->setObjectName(QStringLiteral("mnuConIng"));
+    connect(conIng, &QAction::triggered, this, [this] {
+        IngredientListScreen::maintain(m_ctx, m_messages, this, imgTipoFormulacion(int(m_ctx.gIdBase)));
+    });
+    QMenu* propiedades = datos->addMenu(QStringLiteral("&Nutrientes"));
+    propiedades->setObjectName(QStringLiteral("propiedades"));
+    QAction* nueNut = propiedades->addAction(QStringLiteral("Nuevo Nutriente"));
+    nueNut->setObjectName(QStringLiteral("mnuNUeNut"));
+    connect(nueNut, &QAction::triggered, this,
+            [this] { NutrientEditScreen::edit(m_ctx, m_messages, std::nullopt, this); });
+    QAction* conNut = propiedades->addAction(QStringLiteral("Consultas"));
+    conNut->setObjectName(QStringLiteral("mnuConNut"));
+    connect(conNut, &QAction::triggered, this, [this] {
+        NutrientListScreen::maintain(m_ctx, m_messages, this, imgTipoFormulacion(int(m_ctx.gIdBase)));
+    });
+    datos->addSeparator()->setObjectName(QStringLiteral("sep1_1"));
     QAction* salir2 = datos->addAction(QStringLiteral("Salir"));
     salir2->setObjectName(QStringLiteral("mnuSalir2"));
     connect(salir2, &QAction::triggered, this, &QWidget::close);

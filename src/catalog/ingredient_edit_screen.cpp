@@ -1,0 +1,267 @@
+#include "catalog/ingredient_edit_screen.h"
+
+#include "catalog/ingredient_values_screen.h"
+#include "catalog/screen_kit.h"
+#include "common/messages.h"
+#include "common/number_format.h"
+#include "common/numeric_input.h"
+#include "common/wait_cursor.h"
+#include "data/app_context.h"
+#include "data/db_error.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+bool sameNumber(const QString& a, const QString& b) {
+    const auto x = NumberFormat::parse(a);
+    const auto y = NumberFormat::parse(b);
+    if (x && y) return *x == *y;
+    return a.trimmed() == b.trimmed();
+}
+} // namespace
+
+IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, std::optional<qint64> id,
+                                           QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_catalog(ctx.conn(), ctx.gIdBase), m_id(id) {
+    setObjectName(QStringLiteral("frmproducto"));
+    setWindowTitle(QStringLiteral("Ingredientes"));
+
+    m_codigo = ScreenKit::box(this, QStringLiteral("Text1"));
+    m_codigo->setMaxLength(20);
+    m_ultimo = ScreenKit::box(this, QStringLiteral("txtUltimo"));
+    ScreenKit::setLocked(m_ultimo, true);
+    m_nombre = ScreenKit::box(this, QStringLiteral("Text2"));
+    m_unidad = new QComboBox(this);
+    m_unidad->setObjectName(QStringLiteral("Combo1"));
+    m_unidad->setEditable(true);
+    m_unidad->setInsertPolicy(QComboBox::NoInsert);
+    m_unidad->addItems({"%", "mg", "Kg", "Ton", "Mcal", "PPM", "UI"});
+    m_costo = ScreenKit::box(this, QStringLiteral("Text3"));
+    m_costo->setAlignment(Qt::AlignRight);
+    m_materiaSeca = ScreenKit::box(this, QStringLiteral("Text4"));
+    m_materiaSeca->setAlignment(Qt::AlignRight);
+
+    NumericInput::enterMovesOn(m_codigo);
+    NumericInput::enterMovesOn(m_nombre);
+    NumericInput::enterMovesOn(m_unidad);
+    NumericInput::attach(m_costo, ctx.gSepDecimal);
+    NumericInput::attach(m_materiaSeca, ctx.gSepDecimal);
+    m_costo->installEventFilter(this);
+    m_materiaSeca->installEventFilter(this);
+
+    auto* form = new QGridLayout;
+    form->addWidget(ScreenKit::label(this, QStringLiteral("&Código"), m_codigo), 0, 0);
+    form->addWidget(m_codigo, 0, 1);
+    form->addWidget(ScreenKit::label(this, QStringLiteral("Último"), m_ultimo), 0, 2);
+    form->addWidget(m_ultimo, 0, 3);
+    form->addWidget(ScreenKit::label(this, QStringLiteral("&Descripción"), m_nombre), 1, 0);
+    form->addWidget(m_nombre, 1, 1, 1, 3);
+    form->addWidget(ScreenKit::label(this, QStringLiteral("&Unidad"), m_unidad), 2, 0);
+    form->addWidget(m_unidad, 2, 1);
+    form->addWidget(ScreenKit::label(this, QStringLiteral("&Precio Costo"), m_costo), 3, 0);
+    form->addWidget(m_costo, 3, 1);
+    form->addWidget(ScreenKit::label(this, QStringLiteral("&Materia Seca"), m_materiaSeca), 4, 0);
+    auto* ms = new QHBoxLayout;
+    ms->addWidget(m_materiaSeca);
+    ms->addWidget(new QLabel(QStringLiteral("%"), this));
+    form->addLayout(ms, 4, 1);
+    form->setColumnStretch(3, 1);
+
+    m_nutrientes = ScreenKit::button(this, QStringLiteral("CmdPropiedades"), QStringLiteral("&Nutrientes"));
+    auto* cancelar = ScreenKit::button(this, QStringLiteral("cmdRefresh"), QStringLiteral("Ca&ncelar"));
+    auto* grabar = ScreenKit::button(this, QStringLiteral("cmdUpdate"), QStringLiteral("&Grabar"));
+    auto* cerrar = ScreenKit::button(this, QStringLiteral("cmdClose"), QStringLiteral("&Salir"));
+    connect(m_nutrientes, &QPushButton::clicked, this, &IngredientEditScreen::openNutrientValues);
+    connect(cancelar, &QPushButton::clicked, this, &IngredientEditScreen::restore);
+    connect(grabar, &QPushButton::clicked, this, &IngredientEditScreen::save);
+    connect(cerrar, &QPushButton::clicked, this, &IngredientEditScreen::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_nutrientes);
+    buttons->addStretch();
+    buttons->addWidget(cancelar);
+    buttons->addWidget(grabar);
+    buttons->addWidget(cerrar);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    resize(560, 260);
+
+    load();
+}
+
+std::optional<qint64> IngredientEditScreen::edit(AppContext& ctx, Messages& messages,
+                                                 std::optional<qint64> id, QWidget* parent) {
+    std::optional<IngredientEditScreen> screen;
+    {
+        WaitCursor wait;
+        screen.emplace(ctx, messages, id, parent);
+    }
+    if (!screen->wasFound()) return std::nullopt;
+    screen->exec();
+    return screen->ingredientId();
+}
+
+void IngredientEditScreen::load() {
+    try {
+        if (!m_id) {
+            m_ultimo->setText(m_catalog.lastCode());
+            ScreenKit::setLocked(m_codigo, false);
+            m_nutrientes->setEnabled(false);
+            m_loaded = IngredientRow{};
+            m_codigo->clear();
+            m_nombre->clear();
+            m_unidad->setCurrentIndex(-1);
+            m_unidad->setEditText(QString());
+            m_costo->clear();
+            m_materiaSeca->clear();
+            return;
+        }
+        const auto row = m_catalog.load(*m_id);
+        if (!row) {
+            m_found = false;
+            m_messages.error(QStringLiteral("No se encuentra el Producto"));
+            return;
+        }
+        m_loaded = *row;
+    } catch (const DbError& e) {
+        m_found = false;
+        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        return;
+    }
+    m_ultimo->clear();
+    ScreenKit::setLocked(m_codigo, true);
+    m_nutrientes->setEnabled(true);
+    restore();
+}
+
+void IngredientEditScreen::restore() {
+    m_codigo->setText(m_loaded.codigo);
+    m_nombre->setText(m_loaded.nombre);
+    m_unidad->setCurrentIndex(m_unidad->findText(m_loaded.unidad));
+    m_unidad->setEditText(m_loaded.unidad);
+    if (m_id) {
+        m_costo->setText(NumberFormat::format(m_loaded.costo, QStringLiteral("0.0000"), m_ctx.gSepDecimal));
+        m_materiaSeca->setText(
+            NumberFormat::format(m_loaded.materia_seca, QStringLiteral("0.00"), m_ctx.gSepDecimal));
+    } else {
+        m_costo->clear();
+        m_materiaSeca->clear();
+    }
+}
+
+bool IngredientEditScreen::hasChanges() const {
+    // Compared as the boxes show them, so that a cost stored with more decimals is no change.
+    const QString loadedCost =
+        m_id ? NumberFormat::format(m_loaded.costo, QStringLiteral("0.0000"), m_ctx.gSepDecimal) : QString();
+    const QString loadedMs =
+        m_id ? NumberFormat::format(m_loaded.materia_seca, QStringLiteral("0.00"), m_ctx.gSepDecimal)
+             : QString();
+    return m_codigo->text().trimmed() != m_loaded.codigo.trimmed() || m_nombre->text() != m_loaded.nombre ||
+           !sameNumber(m_costo->text(), loadedCost) || !sameNumber(m_materiaSeca->text(), loadedMs) ||
+           m_unidad->currentText().trimmed() != m_loaded.unidad.trimmed();
+}
+
+bool IngredientEditScreen::save() {
+    IngredientFields fields{m_codigo->text(), m_nombre->text(), m_unidad->currentText(), m_costo->text(),
+                            m_materiaSeca->text()};
+    // The boxes show rounded values: an untouched box keeps the stored value exactly.
+    if (m_id) {
+        const QChar sep = m_ctx.gSepDecimal;
+        if (sameNumber(fields.costo, NumberFormat::format(m_loaded.costo, QStringLiteral("0.0000"), sep)))
+            fields.costo = QString::number(m_loaded.costo, 'g', 17);
+        if (sameNumber(fields.materia_seca,
+                       NumberFormat::format(m_loaded.materia_seca, QStringLiteral("0.00"), sep)))
+            fields.materia_seca = QString::number(m_loaded.materia_seca, 'g', 17);
+    }
+    IngredientCatalog::SaveResult result;
+    {
+        WaitCursor wait;
+        result = m_catalog.save(m_id, fields, m_messages);
+    }
+    if (!result.saved) {
+        focusField(result.focus);
+        return false;
+    }
+    m_id = result.id;
+    load();
+    return true;
+}
+
+void IngredientEditScreen::reject() {
+    // A save that was asked for and refused keeps the screen open, so that nothing typed is lost.
+    if (hasChanges() && m_messages.question(QStringLiteral("¿Desea Grabar las Modificaciones?")) && !save())
+        return;
+    QDialog::reject();
+}
+
+void IngredientEditScreen::focusField(IngredientCatalog::Field field) {
+    using F = IngredientCatalog::Field;
+    QWidget* target = nullptr;
+    switch (field) {
+    case F::Codigo:
+        target = m_codigo;
+        break;
+    case F::Nombre:
+        target = m_nombre;
+        break;
+    case F::Unidad:
+        target = m_unidad;
+        break;
+    case F::Costo:
+        target = m_costo;
+        break;
+    case F::MateriaSeca:
+        target = m_materiaSeca;
+        break;
+    default:
+        break;
+    }
+    if (target) target->setFocus();
+}
+
+bool IngredientEditScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            if (watched == m_costo) checkCostLeft();
+            if (watched == m_materiaSeca) {
+                if (const auto v = NumberFormat::parse(m_materiaSeca->text()))
+                    m_materiaSeca->setText(
+                        NumberFormat::format(*v, QStringLiteral("0.00"), m_ctx.gSepDecimal));
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void IngredientEditScreen::checkCostLeft() {
+    const QString text = m_costo->text();
+    if (text.trimmed().isEmpty()) return;
+    if (const auto v = NumberFormat::parse(text)) {
+        m_costo->setText(NumberFormat::format(*v, QStringLiteral("0.0000"), m_ctx.gSepDecimal));
+        return;
+    }
+    // The message waits until the focus has settled, and is not shown if the box was put right
+    // in the meantime (by "Cancelar", for instance).
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() || m_costo->text().trimmed().isEmpty() || NumberFormat::isNumeric(m_costo->text()))
+            return;
+        m_messages.error(QStringLiteral("Debe ingresar el Costo por Unidad de Producto"));
+        m_costo->setFocus();
+    });
+}
+
+void IngredientEditScreen::openNutrientValues() {
+    if (!m_id) return;
+    IngredientValuesScreen::open(m_ctx, m_messages, *m_id, this);
+}

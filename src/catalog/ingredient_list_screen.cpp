@@ -1,0 +1,300 @@
+#include "catalog/ingredient_list_screen.h"
+
+#include "catalog/ingredient_edit_screen.h"
+#include "catalog/ingredient_values_screen.h"
+#include "catalog/nutrient_list_screen.h"
+#include "common/grid_helper.h"
+#include "common/messages.h"
+#include "common/number_format.h"
+#include "common/numeric_input.h"
+#include "common/wait_cursor.h"
+#include "data/app_context.h"
+#include "data/db_error.h"
+#include "reports/catalog_reports.h"
+#include "reports/list_report_preview.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+enum Column { ColId, ColCodigo, ColNombre, ColUnidad, ColCosto, ColMateriaSeca };
+}
+
+IngredientListScreen::IngredientListScreen(AppContext& ctx, Messages& messages, ListMode mode,
+                                           const QPixmap& typePicture, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_mode(mode), m_picture(typePicture),
+      m_catalog(ctx.conn(), ctx.gIdBase) {
+    setObjectName(QStringLiteral("frmproductos"));
+    setWindowTitle(QStringLiteral("Ingredientes"));
+
+    m_codeFrom = ScreenKit::box(this, QStringLiteral("Text1"));
+    m_codeTo = ScreenKit::box(this, QStringLiteral("Text2"));
+    m_codeFrom->setMaxLength(20);
+    m_codeTo->setMaxLength(20);
+    m_descripcion = ScreenKit::box(this, QStringLiteral("Text3"));
+    m_unidad = new QComboBox(this);
+    m_unidad->setObjectName(QStringLiteral("Combo1"));
+    m_unidad->setEditable(true);
+    m_unidad->setInsertPolicy(QComboBox::NoInsert);
+    m_unidad->addItems({"", "%", "mg", "Mcal", "PPM", "UI"});
+    m_costFrom = ScreenKit::box(this, QStringLiteral("Text4"));
+    m_costTo = ScreenKit::box(this, QStringLiteral("Text5"));
+    m_nutriente = ScreenKit::box(this, QStringLiteral("Text6"));
+    ScreenKit::setLocked(m_nutriente, true);
+    auto* elegir = ScreenKit::button(this, QStringLiteral("command9"), QStringLiteral("..."));
+    elegir->setToolTip(QStringLiteral("Elegir el Nutriente"));
+    m_valueFrom = ScreenKit::box(this, QStringLiteral("Text7"));
+    m_valueTo = ScreenKit::box(this, QStringLiteral("Text8"));
+
+    for (QLineEdit* box : {m_costFrom, m_costTo, m_valueFrom, m_valueTo}) {
+        NumericInput::attach(box, ctx.gSepDecimal);
+        box->setAlignment(Qt::AlignRight);
+    }
+    NumericInput::enterMovesOn(m_unidad);
+    for (QLineEdit* box : {m_codeFrom, m_codeTo, m_descripcion, m_costFrom, m_costTo})
+        ScreenKit::onEnter(box, [this] { search(); });
+
+    auto* buscar = ScreenKit::button(this, QStringLiteral("Command1"), QStringLiteral("&Buscar"));
+    auto* limpiar = ScreenKit::button(this, QStringLiteral("KewlButtons1"), QStringLiteral("Lim&piar"));
+    connect(buscar, &QPushButton::clicked, this, &IngredientListScreen::search);
+    connect(limpiar, &QPushButton::clicked, this, &IngredientListScreen::clearFilters);
+    connect(elegir, &QPushButton::clicked, this, &IngredientListScreen::chooseNutrient);
+
+    auto* filters = new QGridLayout;
+    filters->addWidget(ScreenKit::label(this, QStringLiteral("&Código"), m_codeFrom), 0, 0);
+    filters->addWidget(m_codeFrom, 0, 1);
+    filters->addWidget(ScreenKit::label(this, QStringLiteral("a"), m_codeTo), 0, 2);
+    filters->addWidget(m_codeTo, 0, 3);
+    filters->addWidget(ScreenKit::label(this, QStringLiteral("&Descripción"), m_descripcion), 1, 0);
+    filters->addWidget(m_descripcion, 1, 1, 1, 3);
+    filters->addWidget(ScreenKit::label(this, QStringLiteral("&Unidad"), m_unidad), 2, 0);
+    filters->addWidget(m_unidad, 2, 1);
+    filters->addWidget(ScreenKit::label(this, QStringLiteral("C&osto"), m_costFrom), 3, 0);
+    filters->addWidget(m_costFrom, 3, 1);
+    filters->addWidget(ScreenKit::label(this, QStringLiteral("a"), m_costTo), 3, 2);
+    filters->addWidget(m_costTo, 3, 3);
+    filters->addWidget(ScreenKit::label(this, QStringLiteral("Nu&triente"), elegir), 0, 4);
+    auto* nutrientRow = new QHBoxLayout;
+    nutrientRow->addWidget(m_nutriente, 1);
+    nutrientRow->addWidget(elegir);
+    filters->addLayout(nutrientRow, 0, 5, 1, 3);
+    filters->addWidget(ScreenKit::label(this, QStringLiteral("&Valor"), m_valueFrom), 1, 4);
+    filters->addWidget(m_valueFrom, 1, 5);
+    filters->addWidget(ScreenKit::label(this, QStringLiteral("a"), m_valueTo), 1, 6);
+    filters->addWidget(m_valueTo, 1, 7);
+    auto* filterButtons = new QHBoxLayout;
+    filterButtons->addStretch();
+    filterButtons->addWidget(buscar);
+    filterButtons->addWidget(limpiar);
+    filters->addLayout(filterButtons, 3, 4, 1, 4);
+    filters->setColumnStretch(1, 1);
+    filters->setColumnStretch(5, 1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(ScreenKit::typePicture(this, typePicture), 0, Qt::AlignTop);
+    top->addLayout(filters, 1);
+
+    m_grid = new QTableWidget(this);
+    m_grid->setObjectName(QStringLiteral("flexgrid1"));
+    GridHelper::setColumns(m_grid, {{QString(), 0},
+                                    {QStringLiteral("Código"), 1000},
+                                    {QStringLiteral("Descripción"), GridHelper::kRestOfWidth},
+                                    {QStringLiteral("Unidad"), 1100},
+                                    {QStringLiteral("Costo"), 1000, Qt::AlignRight | Qt::AlignVCenter},
+                                    {QString(), 0}});
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { act(); });
+    ScreenKit::onEnter(m_grid, [this] { act(); });
+    m_noMatches = ScreenKit::noMatchesLabel(this);
+
+    auto* nuevo = ScreenKit::button(this, QStringLiteral("cmdAdd"), QStringLiteral("&Nuevo"));
+    m_editar = ScreenKit::button(this, QStringLiteral("cmdEditar"), QStringLiteral("&Editar"));
+    m_eliminar = ScreenKit::button(this, QStringLiteral("cmdDelete"), QStringLiteral("E&liminar"));
+    m_nutrientes = ScreenKit::button(this, QStringLiteral("CmdPropiedades"), QStringLiteral("Nut&rientes"));
+    auto* imprimir = ScreenKit::button(this, QStringLiteral("cmdImprimir"), QStringLiteral("&Imprimir"));
+    m_seleccionar = ScreenKit::button(this, QStringLiteral("command4"), QStringLiteral("&Seleccionar"));
+    auto* cerrar = ScreenKit::button(this, QStringLiteral("cmdClose"), QStringLiteral("Sa&lir"));
+    connect(nuevo, &QPushButton::clicked, this, &IngredientListScreen::addNew);
+    connect(m_editar, &QPushButton::clicked, this, &IngredientListScreen::editSelected);
+    connect(m_eliminar, &QPushButton::clicked, this, &IngredientListScreen::deleteSelected);
+    connect(m_nutrientes, &QPushButton::clicked, this, &IngredientListScreen::openNutrientValues);
+    connect(imprimir, &QPushButton::clicked, this, &IngredientListScreen::print);
+    connect(m_seleccionar, &QPushButton::clicked, this, &IngredientListScreen::selectCurrent);
+    connect(cerrar, &QPushButton::clicked, this, &IngredientListScreen::reject);
+    m_seleccionar->setVisible(mode == ListMode::BUSCAR);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_noMatches);
+    buttons->addStretch();
+    for (QPushButton* b : {nuevo, m_editar, m_eliminar, m_nutrientes, imprimir, m_seleccionar, cerrar})
+        buttons->addWidget(b);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(buttons);
+    resize(860, 560);
+
+    search();
+    m_firstSearch = false;
+    m_codeFrom->setFocus();
+}
+
+std::optional<IngredientPick> IngredientListScreen::pick(AppContext& ctx, Messages& messages, QWidget* parent,
+                                                         const QPixmap& typePicture) {
+    IngredientListScreen screen(ctx, messages, ListMode::BUSCAR, typePicture, parent);
+    screen.exec();
+    return screen.picked();
+}
+
+void IngredientListScreen::maintain(AppContext& ctx, Messages& messages, QWidget* parent,
+                                    const QPixmap& typePicture) {
+    IngredientListScreen screen(ctx, messages, ListMode::ABM, typePicture, parent);
+    screen.exec();
+}
+
+IngredientFilter IngredientListScreen::filter() const {
+    IngredientFilter f;
+    f.codeFrom = m_codeFrom->text();
+    f.codeTo = m_codeTo->text();
+    f.description = m_descripcion->text();
+    f.unit = m_unidad->currentText();
+    f.costFrom = m_costFrom->text();
+    f.costTo = m_costTo->text();
+    f.nutrientId = m_nutrientId;
+    f.valueFrom = m_valueFrom->text();
+    f.valueTo = m_valueTo->text();
+    return f;
+}
+
+bool IngredientListScreen::search() {
+    const IngredientFilter f = filter();
+    if (const auto refusal = IngredientCatalog::checkFilter(f)) {
+        m_messages.error(refusal->message);
+        using F = IngredientCatalog::Field;
+        QLineEdit* box = refusal->field == F::CostFrom    ? m_costFrom
+                         : refusal->field == F::CostTo    ? m_costTo
+                         : refusal->field == F::ValueFrom ? m_valueFrom
+                                                          : m_valueTo;
+        box->setFocus();
+        return false;
+    }
+    WaitCursor wait;
+    std::vector<QStringList> rows;
+    try {
+        for (const auto& r : m_catalog.search(f))
+            rows.push_back({QString::number(r.id), r.codigo, r.nombre, r.unidad,
+                            NumberFormat::format(r.costo, QStringLiteral("0.0000"), m_ctx.gSepDecimal),
+                            QString::number(r.materia_seca)});
+        m_lastFilter = f;
+    } catch (const DbError& e) {
+        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+    }
+    if (GridHelper::fill(m_grid, rows, m_noMatches, m_keepId, ColId) && !m_firstSearch) m_grid->setFocus();
+    updateButtons();
+    return true;
+}
+
+void IngredientListScreen::updateButtons() {
+    const bool any = m_grid->rowCount() > 0;
+    m_editar->setEnabled(any);
+    m_eliminar->setEnabled(any);
+    m_nutrientes->setEnabled(any);
+    m_seleccionar->setEnabled(any);
+}
+
+void IngredientListScreen::clearFilters() {
+    for (QLineEdit* box :
+         {m_codeFrom, m_codeTo, m_descripcion, m_costFrom, m_costTo, m_nutriente, m_valueFrom, m_valueTo})
+        box->clear();
+    m_unidad->setCurrentIndex(0);
+    m_unidad->setEditText(QString());
+    m_nutrientId = 0;
+    search();
+}
+
+void IngredientListScreen::chooseNutrient() {
+    const auto picked = NutrientListScreen::pick(m_ctx, m_messages, this, m_picture);
+    if (!picked || picked->id < 1) {
+        m_nutrientId = 0;
+        m_nutriente->clear();
+        return;
+    }
+    m_nutrientId = picked->id;
+    m_nutriente->setText(picked->nombre);
+}
+
+qint64 IngredientListScreen::selectedId() const {
+    return GridHelper::selectedText(m_grid, ColId).toLongLong();
+}
+
+void IngredientListScreen::act() {
+    if (m_mode == ListMode::BUSCAR)
+        selectCurrent();
+    else
+        editSelected();
+}
+
+void IngredientListScreen::addNew() {
+    if (const auto id = IngredientEditScreen::edit(m_ctx, m_messages, std::nullopt, this))
+        m_keepId = QString::number(*id);
+    search();
+}
+
+void IngredientListScreen::editSelected() {
+    const qint64 id = selectedId();
+    if (id < 1) return;
+    m_keepId = QString::number(id);
+    IngredientEditScreen::edit(m_ctx, m_messages, id, this);
+    search();
+}
+
+void IngredientListScreen::deleteSelected() {
+    const qint64 id = selectedId();
+    if (id < 1) return;
+    m_keepId = QString::number(id);
+    if (m_catalog.remove(id, GridHelper::selectedText(m_grid, ColNombre), m_messages)) search();
+}
+
+void IngredientListScreen::openNutrientValues() {
+    const qint64 id = selectedId();
+    if (id < 1) return;
+    m_keepId = QString::number(id);
+    IngredientValuesScreen screen(m_ctx, m_messages, id,
+                                  GridHelper::selectedText(m_grid, ColNombre).trimmed(), this);
+    screen.exec();
+}
+
+void IngredientListScreen::selectCurrent() {
+    const qint64 id = selectedId();
+    if (id < 1) return;
+    try {
+        // The stored cost, not the four decimals the grid shows.
+        if (const auto row = m_catalog.load(id)) {
+            m_picked = IngredientPick{id, row->nombre, row->costo};
+            accept();
+        }
+    } catch (const DbError& e) {
+        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+    }
+}
+
+ListReport IngredientListScreen::report() const {
+    return CatalogReports::ingredients(m_catalog.search(m_lastFilter), m_ctx.gSepDecimal);
+}
+
+void IngredientListScreen::print() {
+    std::optional<ListReport> printed;
+    try {
+        WaitCursor wait;
+        printed = report();
+    } catch (const DbError& e) {
+        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        return;
+    }
+    ListReportPreview::exec(*printed, this);
+}

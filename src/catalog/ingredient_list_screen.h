@@ -1,0 +1,79 @@
+#pragma once
+
+#include "catalog/ingredient_catalog.h"
+#include "catalog/screen_kit.h"
+#include "reports/list_report.h"
+
+#include <QDialog>
+#include <QPixmap>
+#include <optional>
+
+class AppContext;
+class Messages;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// `frmproductos`: searches the ingredients of the current formulation type; maintains them
+// ("ABM") or picks one ("BUSCAR").
+class IngredientListScreen : public QDialog {
+    Q_OBJECT
+public:
+    IngredientListScreen(AppContext& ctx, Messages& messages, ListMode mode,
+                         const QPixmap& typePicture = QPixmap(), QWidget* parent = nullptr);
+
+    // Opens the list to pick an ingredient; none when closed without a pick.
+    static std::optional<IngredientPick> pick(AppContext& ctx, Messages& messages, QWidget* parent = nullptr,
+                                              const QPixmap& typePicture = QPixmap());
+    // Opens the list to maintain the catalogue.
+    static void maintain(AppContext& ctx, Messages& messages, QWidget* parent = nullptr,
+                         const QPixmap& typePicture = QPixmap());
+
+    std::optional<IngredientPick> picked() const { return m_picked; }
+    IngredientFilter filter() const;
+    // "Buscar": false when a filter box was refused.
+    bool search();
+    void clearFilters();
+    void chooseNutrient();
+    void addNew();
+    void editSelected();
+    void deleteSelected();
+    void openNutrientValues();
+    void selectCurrent();
+    // What "Imprimir" prints: the last search again, by description.
+    ListReport report() const;
+    void print();
+
+private:
+    void act();
+    qint64 selectedId() const;
+    void updateButtons();
+
+    AppContext& m_ctx;
+    Messages& m_messages;
+    ListMode m_mode;
+    QPixmap m_picture;
+    IngredientCatalog m_catalog;
+    QLineEdit* m_codeFrom;
+    QLineEdit* m_codeTo;
+    QLineEdit* m_descripcion;
+    QComboBox* m_unidad;
+    QLineEdit* m_costFrom;
+    QLineEdit* m_costTo;
+    QLineEdit* m_nutriente;
+    QLineEdit* m_valueFrom;
+    QLineEdit* m_valueTo;
+    QTableWidget* m_grid;
+    QLabel* m_noMatches;
+    QPushButton* m_editar;
+    QPushButton* m_eliminar;
+    QPushButton* m_nutrientes;
+    QPushButton* m_seleccionar;
+    qint64 m_nutrientId = 0;
+    IngredientFilter m_lastFilter;
+    QString m_keepId;
+    bool m_firstSearch = true;
+    std::optional<IngredientPick> m_picked;
+};

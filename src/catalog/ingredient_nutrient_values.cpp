@@ -1,0 +1,98 @@
+#include "catalog/ingredient_nutrient_values.h"
+
+#include "catalog/name_search.h"
+#include "common/messages.h"
+#include "common/number_format.h"
+#include "data/database.h"
+#include "data/db_error.h"
+#include "data/statement.h"
+
+std::vector<NutrientValueRow> IngredientNutrientValues::list(const QString& nameFilter) const {
+    QString sql =
+        QStringLiteral("select pp.id_producto,pp.id_propiedad,p.nombre,pp.valor from producto_propiedad pp "
+                       "join propiedades p on pp.id_propiedad=p.id_propiedad where pp.id_producto=?");
+    QVariantList params{m_id};
+    if (!nameFilter.trimmed().isEmpty()) {
+        sql += QStringLiteral(" and ") + NameSearch::contains(QStringLiteral("p.nombre"));
+        params << NameSearch::parameter(nameFilter);
+    }
+    sql += QStringLiteral(" order by pp.valor desc, ") + NameSearch::orderBy(QStringLiteral("p.nombre"));
+    Statement st(m_db, sql, params);
+    std::vector<NutrientValueRow> out;
+    while (st.next()) {
+        NutrientValueRow r{st.value(0).toLongLong(), st.value(1).toLongLong(), st.value(2).toString(),
+                           std::nullopt};
+        if (!st.isNull(3)) r.valor = st.value(3).toDouble();
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+QString IngredientNutrientValues::valueText(const std::optional<double>& valor, QChar sep) {
+    return valor ? NumberFormat::format(*valor, QStringLiteral("#####0.00000"), sep) : QString();
+}
+
+IngredientNutrientValues::EditEnd IngredientNutrientValues::endEdit(const Edit& edit, const QString& text,
+                                                                    Decision decision, Messages& messages) {
+    const auto typed = NumberFormat::parse(text);
+    if (typed && edit.oldValue && *typed == *edit.oldValue) decision = Discard;
+    if (decision == Undecided) {
+        const QString shown =
+            typed ? NumberFormat::format(*typed, QStringLiteral("#########0.00###"), m_sep) : text;
+        decision =
+            messages.question(QStringLiteral("Desea Grabar el Valor ") + shown +
+                              QStringLiteral(" para el Nutriente ") + edit.nombre + QStringLiteral(" ?"))
+                ? Save
+                : Discard;
+    }
+    if (decision != Save) return EditEnd::Unchanged;
+    const auto value = text.trimmed().isEmpty() ? std::optional<double>(0.0) : typed;
+    if (!value) {
+        messages.error(QStringLiteral("El valor debe ser numérico"));
+        return EditEnd::Refused;
+    }
+    try {
+        m_db.exec(
+            QStringLiteral("update producto_propiedad set valor=? where id_producto=? and id_propiedad=?"),
+            {*value, m_id, edit.idPropiedad});
+        return EditEnd::Written;
+    } catch (const DbError& e) {
+        messages.errorScreen(QStringLiteral("ERROR. No se pudo actualizar el Nutriente para el producto."),
+                             e.code(), e.text());
+        return EditEnd::Failed;
+    }
+}
+
+bool IngredientNutrientValues::add(qint64 idPropiedad, Messages& messages) {
+    try {
+        if (Statement(m_db,
+                      QStringLiteral("select id_producto from producto_propiedad where id_producto=? and "
+                                     "id_propiedad=?"),
+                      {m_id, idPropiedad})
+                .next()) {
+            messages.error(QStringLiteral("El Nutriente Ya se encuentra Asginada al Producto"));
+            return false;
+        }
+        m_db.exec(
+            QStringLiteral("insert into producto_propiedad (id_producto,id_propiedad,valor) values (?,?,0)"),
+            {m_id, idPropiedad});
+        return true;
+    } catch (const DbError& e) {
+        messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+        return false;
+    }
+}
+
+bool IngredientNutrientValues::remove(qint64 idPropiedad, const QString& nombre, Messages& messages) {
+    if (!messages.question(QStringLiteral("¿Confirma la eliminación del Nutriente ") + nombre +
+                           QStringLiteral(" para el Producto?")))
+        return false;
+    try {
+        m_db.exec(QStringLiteral("delete from producto_propiedad where id_producto=? and id_propiedad=?"),
+                  {m_id, idPropiedad});
+        return true;
+    } catch (const DbError& e) {
+        messages.errorScreen(QStringLiteral("No es posible eliminar el Registro"), e.code(), e.text());
+        return false;
+    }
+}

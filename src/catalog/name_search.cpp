@@ -1,0 +1,17 @@
+#include "catalog/name_search.h"
+
+QString NameSearch::contains(const QString& column) {
+    return QStringLiteral("fold(%1) like '%' || fold(?) || '%' escape '\\'").arg(column);
+}
+
+QString NameSearch::parameter(const QString& typed) {
+    QString t = typed.trimmed();
+    t.replace(u'\\', QStringLiteral("\\\\"));
+    t.replace(u'%', QStringLiteral("\\%"));
+    t.replace(u'_', QStringLiteral("\\_"));
+    return t;
+}
+
+QString NameSearch::orderBy(const QString& column) {
+    return QStringLiteral("fold(%1), %1").arg(column);
+}

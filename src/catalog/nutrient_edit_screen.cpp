@@ -1,0 +1,121 @@
+#include "catalog/nutrient_edit_screen.h"
+
+#include "catalog/screen_kit.h"
+#include "common/messages.h"
+#include "common/numeric_input.h"
+#include "common/wait_cursor.h"
+#include "data/app_context.h"
+#include "data/db_error.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+NutrientEditScreen::NutrientEditScreen(AppContext& ctx, Messages& messages, std::optional<qint64> id,
+                                       QWidget* parent)
+    : QDialog(parent), m_messages(messages), m_catalog(ctx.conn()), m_id(id) {
+    setObjectName(QStringLiteral("frmpropiedad"));
+    setWindowTitle(QStringLiteral("Nutrientes"));
+
+    m_nombre = ScreenKit::box(this, QStringLiteral("Text1"));
+    m_unidad = new QComboBox(this);
+    m_unidad->setObjectName(QStringLiteral("Combo1"));
+    // Units outside the list (Mcal, UI, g/kg ...) are real; they may be typed.
+    m_unidad->setEditable(true);
+    m_unidad->setInsertPolicy(QComboBox::NoInsert);
+    m_unidad->addItems({"%", "mg", "PPM"});
+    NumericInput::enterMovesOn(m_nombre);
+    NumericInput::enterMovesOn(m_unidad);
+
+    auto* form = new QGridLayout;
+    form->addWidget(ScreenKit::label(this, QStringLiteral("&Descripción"), m_nombre), 0, 0);
+    form->addWidget(m_nombre, 0, 1);
+    form->addWidget(ScreenKit::label(this, QStringLiteral("&Unidad"), m_unidad), 1, 0);
+    form->addWidget(m_unidad, 1, 1, Qt::AlignLeft);
+    form->setColumnStretch(1, 1);
+
+    auto* cancelar = ScreenKit::button(this, QStringLiteral("cmdRefresh"), QStringLiteral("Ca&ncelar"));
+    auto* grabar = ScreenKit::button(this, QStringLiteral("cmdUpdate"), QStringLiteral("&Grabar"));
+    auto* cerrar = ScreenKit::button(this, QStringLiteral("cmdClose"), QStringLiteral("&Salir"));
+    connect(cancelar, &QPushButton::clicked, this, &NutrientEditScreen::restore);
+    connect(grabar, &QPushButton::clicked, this, &NutrientEditScreen::save);
+    connect(cerrar, &QPushButton::clicked, this, &NutrientEditScreen::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancelar);
+    buttons->addWidget(grabar);
+    buttons->addWidget(cerrar);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    resize(480, 150);
+
+    if (m_id) {
+        try {
+            if (const auto row = m_catalog.load(*m_id))
+                m_loaded = *row;
+            else {
+                m_found = false;
+                m_messages.error(QStringLiteral("No se encuentra el Nutriente"));
+            }
+        } catch (const DbError& e) {
+            m_found = false;
+            m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        }
+    }
+    restore();
+}
+
+std::optional<qint64> NutrientEditScreen::edit(AppContext& ctx, Messages& messages, std::optional<qint64> id,
+                                               QWidget* parent) {
+    std::optional<NutrientEditScreen> screen;
+    {
+        WaitCursor wait;
+        screen.emplace(ctx, messages, id, parent);
+    }
+    if (!screen->wasFound()) return std::nullopt;
+    screen->exec();
+    return screen->savedId();
+}
+
+void NutrientEditScreen::restore() {
+    m_nombre->setText(m_loaded.nombre);
+    m_unidad->setCurrentIndex(m_unidad->findText(m_loaded.unidad));
+    m_unidad->setEditText(m_loaded.unidad);
+}
+
+bool NutrientEditScreen::hasChanges() const {
+    return m_nombre->text() != m_loaded.nombre ||
+           m_unidad->currentText().trimmed() != m_loaded.unidad.trimmed();
+}
+
+bool NutrientEditScreen::save() {
+    NutrientCatalog::SaveResult result;
+    {
+        WaitCursor wait;
+        result = m_catalog.save(m_id, m_nombre->text(), m_unidad->currentText(), m_messages);
+    }
+    if (!result.saved) {
+        if (result.focus == NutrientCatalog::Field::Nombre) m_nombre->setFocus();
+        if (result.focus == NutrientCatalog::Field::Unidad) m_unidad->setFocus();
+        return false;
+    }
+    m_saved = result.id;
+    QDialog::accept();
+    return true;
+}
+
+void NutrientEditScreen::reject() {
+    // A save that was asked for and refused keeps the screen open, so that nothing typed is lost.
+    if (hasChanges() && m_messages.question(QStringLiteral("¿Desea Grabar las Modificaciones?"))) {
+        save();
+        return;
+    }
+    QDialog::reject();
+}

@@ -1,0 +1,89 @@
+#include "catalog/screen_kit.h"
+
+#include "common/grid_helper.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace {
+class EnterFilter : public QObject {
+public:
+    EnterFilter(QObject* parent, std::function<void()> action)
+        : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        m_action();
+        return true;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+} // namespace
+
+QPushButton* ScreenKit::button(QWidget* parent, const QString& objectName, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QLineEdit* ScreenKit::box(QWidget* parent, const QString& objectName) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(objectName);
+    return e;
+}
+
+QLabel* ScreenKit::label(QWidget* parent, const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text, parent);
+    if (buddy) l->setBuddy(buddy);
+    return l;
+}
+
+QLabel* ScreenKit::noMatchesLabel(QWidget* parent) {
+    auto* l = new QLabel(GridHelper::noMatchesText(), parent);
+    l->setObjectName(QStringLiteral("lblNoHubo"));
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, GridHelper::vbColor(GridHelper::kRed));
+    l->setPalette(p);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    l->setVisible(false);
+    return l;
+}
+
+QLabel* ScreenKit::typePicture(QWidget* parent, const QPixmap& picture) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QStringLiteral("picTipoFormulacion"));
+    l->setPixmap(picture);
+    l->setVisible(!picture.isNull());
+    return l;
+}
+
+void ScreenKit::setLocked(QLineEdit* box, bool locked) {
+    box->setReadOnly(locked);
+    box->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, locked ? box->palette().color(QPalette::Button) : QColor(Qt::white));
+    box->setPalette(p);
+}
+
+bool ScreenKit::isLocked(const QLineEdit* box) {
+    return box->isReadOnly();
+}
+
+void ScreenKit::onEnter(QWidget* widget, std::function<void()> action) {
+    widget->installEventFilter(new EnterFilter(widget, std::move(action)));
+}

@@ -1,0 +1,384 @@
+#include "catalog/ingredient_edit_screen.h"
+#include "catalog/ingredient_list_screen.h"
+#include "catalog_fixture.h"
+#include "common/grid_helper.h"
+#include "modal.h"
+#include "support/scripted_messages.h"
+#include "support/temp_database.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+class TestIngredientScreens : public QObject {
+    Q_OBJECT
+private slots:
+    void listShowsColumnsAndFormats();
+    void emptyResultSaysSo();
+    void pickInBuscarMode_data();
+    void pickInBuscarMode();
+    void filterRefusedKeepsFocus();
+    void nutrientFilterChosenWithPicker();
+    void deleteAsksTwiceAndRefreshes();
+    void reportHasTheListedRows();
+    void createThenEditLocksCode();
+    void refusalFocusesField_data();
+    void refusalFocusesField();
+    void closeWithChanges_data();
+    void closeWithChanges();
+    void cancelRestoresLoadedValues();
+    void costLeftIsCheckedAndFormatted();
+    void missingIngredient();
+};
+
+namespace {
+void seed(Database& db) {
+    fixture::nutrient(db, 1, QStringLiteral("Proteína"));
+    fixture::ingredient(db, 1, 1, QStringLiteral("3"), QStringLiteral("Maíz molido"), QStringLiteral("%"),
+                        0.25, 88);
+    fixture::ingredient(db, 2, 1, QStringLiteral("12"), QStringLiteral("Harina de Soja"),
+                        QStringLiteral("Kg"), 0.61234, 89.5);
+    fixture::ingredient(db, 3, 1, QStringLiteral("7"), QStringLiteral("afrechillo"), QStringLiteral("%"),
+                        0.18, 87);
+    fixture::ingredient(db, 4, 2, QStringLiteral("1"), QStringLiteral("Otro tipo"), QStringLiteral("%"), 1,
+                        1);
+    fixture::value(db, 1, 1, 8.5);
+    fixture::value(db, 2, 1, 44);
+    fixture::value(db, 3, 1, 15);
+}
+
+QStringList column(QTableWidget* grid, int c) {
+    QStringList out;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        out << grid->item(r, c)->text();
+    return out;
+}
+
+void showActive(QWidget& w) {
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
+int rowOf(QTableWidget* grid, int c, const QString& text) {
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, c)->text() == text) return r;
+    return -1;
+}
+} // namespace
+
+void TestIngredientScreens::listShowsColumnsAndFormats() {
+    TempDatabase t;
+    seed(t.db());
+    t.ctx.gSepDecimal = u',';
+    ScriptedMessages messages;
+    IngredientListScreen list(t.ctx, messages, ListMode::ABM);
+    QCOMPARE(list.objectName(), QStringLiteral("frmproductos"));
+    QCOMPARE(list.windowTitle(), QStringLiteral("Ingredientes"));
+    auto* grid = child<QTableWidget>(&list, "flexgrid1");
+    QCOMPARE(grid->columnCount(), 6);
+    QStringList headers;
+    for (int c = 0; c < 6; ++c)
+        headers << grid->horizontalHeaderItem(c)->text();
+    QCOMPARE(headers, (QStringList{"", "Código", "Descripción", "Unidad", "Costo", ""}));
+    QVERIFY(grid->isColumnHidden(0));
+    QVERIFY(grid->isColumnHidden(5));
+    QCOMPARE(grid->horizontalHeaderItem(1)->background().color(), GridHelper::vbColor(8421504));
+    QCOMPARE(grid->horizontalHeaderItem(1)->foreground().color(), QColor(Qt::white));
+    QCOMPARE(column(grid, 2), (QStringList{"afrechillo", "Harina de Soja", "Maíz molido"}));
+    QCOMPARE(column(grid, 1), (QStringList{"7", "12", "3"}));
+    QCOMPARE(column(grid, 4), (QStringList{"0,1800", "0,6123", "0,2500"}));
+    QVERIFY(grid->item(0, 4)->textAlignment() & Qt::AlignRight);
+    QVERIFY(!child<QPushButton>(&list, "command4")->isVisibleTo(&list));
+    QVERIFY(!child<QLabel>(&list, "lblNoHubo")->isVisibleTo(&list));
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TestIngredientScreens::emptyResultSaysSo() {
+    TempDatabase t;
+    seed(t.db());
+    ScriptedMessages messages;
+    IngredientListScreen list(t.ctx, messages, ListMode::ABM);
+    QTest::keyClicks(child<QLineEdit>(&list, "Text3"), "cebada");
+    QTest::keyClick(child<QLineEdit>(&list, "Text3"), Qt::Key_Return);
+    QCOMPARE(child<QTableWidget>(&list, "flexgrid1")->rowCount(), 0);
+    QVERIFY(child<QLabel>(&list, "lblNoHubo")->isVisibleTo(&list));
+    QCOMPARE(child<QLabel>(&list, "lblNoHubo")->text(), QStringLiteral("No hubo coincidencias"));
+    QVERIFY(!child<QPushButton>(&list, "cmdEditar")->isEnabled());
+}
+
+void TestIngredientScreens::pickInBuscarMode_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("picked");
+    QTest::newRow("Seleccionar") << "command4" << true;
+    QTest::newRow("Enter on the grid") << "enter" << true;
+    QTest::newRow("double click") << "double" << true;
+    QTest::newRow("closed without a pick") << "cmdClose" << false;
+}
+
+void TestIngredientScreens::pickInBuscarMode() {
+    QFETCH(QString, how);
+    QFETCH(bool, picked);
+    TempDatabase t;
+    seed(t.db());
+    ScriptedMessages messages;
+    whenModal([how](QWidget* w) {
+        auto* grid = child<QTableWidget>(w, "flexgrid1");
+        QVERIFY(child<QPushButton>(w, "command4")->isVisible());
+        grid->setCurrentCell(rowOf(grid, 2, "Harina de Soja"), 2);
+        if (how == "enter")
+            QTest::keyClick(grid, Qt::Key_Return);
+        else if (how == "double")
+            emit grid->cellDoubleClicked(grid->currentRow(), 2);
+        else
+            child<QPushButton>(w, how.toLatin1().constData())->click();
+    });
+    const auto pick = IngredientListScreen::pick(t.ctx, messages, nullptr);
+    QCOMPARE(pick.has_value(), picked);
+    if (picked) {
+        QCOMPARE(pick->id, 2);
+        QCOMPARE(pick->nombre, QStringLiteral("Harina de Soja"));
+        QCOMPARE(pick->costo, 0.61234);
+    }
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TestIngredientScreens::filterRefusedKeepsFocus() {
+    TempDatabase t;
+    seed(t.db());
+    ScriptedMessages messages;
+    IngredientListScreen list(t.ctx, messages, ListMode::ABM);
+    showActive(list);
+    QTest::keyClicks(child<QLineEdit>(&list, "Text3"), "soja");
+    QTest::keyClicks(child<QLineEdit>(&list, "Text8"), "mucho");
+    child<QPushButton>(&list, "Command1")->click();
+    QCOMPARE(messages.texts(), QStringList{"El rango de Nutrientes debe ser numérico"});
+    QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&list, "Text8"));
+    QCOMPARE(child<QTableWidget>(&list, "flexgrid1")->rowCount(), 3); // no search ran
+}
+
+void TestIngredientScreens::nutrientFilterChosenWithPicker() {
+    TempDatabase t;
+    seed(t.db());
+    ScriptedMessages messages;
+    IngredientListScreen list(t.ctx, messages, ListMode::ABM);
+    showActive(list);
+    whenModal([](QWidget* w) {
+        QCOMPARE(w->objectName(), QStringLiteral("frmpropiedades"));
+        child<QTableWidget>(w, "flexgrid1")->setCurrentCell(0, 1);
+        child<QPushButton>(w, "command4")->click();
+    });
+    child<QPushButton>(&list, "command9")->click();
+    QCOMPARE(child<QLineEdit>(&list, "Text6")->text(), QStringLiteral("Proteína"));
+    QTest::keyClicks(child<QLineEdit>(&list, "Text7"), "10");
+    child<QPushButton>(&list, "Command1")->click();
+    QCOMPARE(column(child<QTableWidget>(&list, "flexgrid1"), 2),
+             (QStringList{"afrechillo", "Harina de Soja"}));
+    // Closing the picker without a pick clears the nutrient filter, and the value boxes no longer apply.
+    whenModal([](QWidget* w) { child<QPushButton>(w, "cmdClose")->click(); });
+    child<QPushButton>(&list, "command9")->click();
+    QVERIFY(child<QLineEdit>(&list, "Text6")->text().isEmpty());
+    child<QPushButton>(&list, "Command1")->click();
+    QCOMPARE(child<QTableWidget>(&list, "flexgrid1")->rowCount(), 3);
+}
+
+void TestIngredientScreens::deleteAsksTwiceAndRefreshes() {
+    TempDatabase t;
+    seed(t.db());
+    ScriptedMessages messages;
+    messages.answers = {true, true};
+    IngredientListScreen list(t.ctx, messages, ListMode::ABM);
+    auto* grid = child<QTableWidget>(&list, "flexgrid1");
+    grid->setCurrentCell(rowOf(grid, 2, "Maíz molido"), 2);
+    child<QPushButton>(&list, "cmdDelete")->click();
+    QCOMPARE(messages.shown.size(), 2);
+    QCOMPARE(messages.shown[0].text, QStringLiteral("Desea eliminar el Ingrediente Maíz molido ?"));
+    QCOMPARE(column(grid, 2), (QStringList{"afrechillo", "Harina de Soja"}));
+    QCOMPARE(fixture::count(t.db(), "producto_propiedad"), 2);
+}
+
+void TestIngredientScreens::reportHasTheListedRows() {
+    TempDatabase t;
+    seed(t.db());
+    t.ctx.gSepDecimal = u',';
+    ScriptedMessages messages;
+    IngredientListScreen list(t.ctx, messages, ListMode::ABM);
+    whenModal([](QWidget* w) {
+        child<QTableWidget>(w, "flexgrid1")->setCurrentCell(0, 1);
+        child<QPushButton>(w, "command4")->click();
+    });
+    child<QPushButton>(&list, "command9")->click();
+    QTest::keyClicks(child<QLineEdit>(&list, "Text7"), "10");
+    child<QPushButton>(&list, "Command1")->click();
+    // A filter typed but not searched is not what the list shows, so it is not printed.
+    QTest::keyClicks(child<QLineEdit>(&list, "Text3"), "soja");
+    const ListReport report = list.report();
+    QCOMPARE(report.name(), QStringLiteral("repIngredientes"));
+    QCOMPARE(report.rows().size(), 2u);
+    QCOMPARE(report.rows()[0], (QStringList{"7", "afrechillo", "87,00", "0,18"}));
+    QCOMPARE(report.rows()[1], (QStringList{"12", "Harina de Soja", "89,50", "0,61"}));
+    whenModal([](QWidget* w) {
+        QCOMPARE(w->objectName(), QStringLiteral("repIngredientes"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Ingredientes"));
+        w->close();
+    });
+    child<QPushButton>(&list, "cmdImprimir")->click();
+}
+
+void TestIngredientScreens::createThenEditLocksCode() {
+    TempDatabase t;
+    seed(t.db());
+    t.ctx.gSepDecimal = u',';
+    ScriptedMessages messages;
+    IngredientEditScreen edit(t.ctx, messages, std::nullopt);
+    showActive(edit);
+    QCOMPARE(edit.objectName(), QStringLiteral("frmproducto"));
+    QCOMPARE(child<QLineEdit>(&edit, "txtUltimo")->text(), QStringLiteral("12"));
+    QVERIFY(!child<QPushButton>(&edit, "CmdPropiedades")->isEnabled());
+    QTest::keyClicks(child<QLineEdit>(&edit, "Text1"), "13");
+    QTest::keyClicks(child<QLineEdit>(&edit, "Text2"), "Sorgo");
+    child<QComboBox>(&edit, "Combo1")->setCurrentText("Kg");
+    QTest::keyClicks(child<QLineEdit>(&edit, "Text3"), "0.2");
+    QTest::keyClicks(child<QLineEdit>(&edit, "Text4"), "87.5");
+    QCOMPARE(child<QLineEdit>(&edit, "Text4")->text(), QStringLiteral("87,5"));
+    child<QPushButton>(&edit, "cmdUpdate")->click();
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(edit.ingredientId(), 5);
+    QCOMPARE(t.db().scalar("select costo from productos where id_producto=5").toDouble(), 0.2);
+    QCOMPARE(t.db().scalar("select count(*) from producto_propiedad where id_producto=5").toInt(), 1);
+    QVERIFY(child<QLineEdit>(&edit, "Text1")->isReadOnly());
+    QCOMPARE(child<QLineEdit>(&edit, "Text1")->focusPolicy(), Qt::NoFocus);
+    QVERIFY(child<QPushButton>(&edit, "CmdPropiedades")->isEnabled());
+    QCOMPARE(child<QLineEdit>(&edit, "Text3")->text(), QStringLiteral("0,2000"));
+    QCOMPARE(child<QLineEdit>(&edit, "Text4")->text(), QStringLiteral("87,50"));
+    // Saving again changes the same ingredient.
+    child<QLineEdit>(&edit, "Text2")->setText("Sorgo molido");
+    child<QPushButton>(&edit, "cmdUpdate")->click();
+    QCOMPARE(fixture::count(t.db(), "productos"), 5);
+    QCOMPARE(t.db().scalar("select nombre from productos where id_producto=5").toString(),
+             QStringLiteral("Sorgo molido"));
+}
+
+void TestIngredientScreens::refusalFocusesField_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("dryMatter");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("dry matter above 100") << "50"
+                                          << "100.01"
+                                          << "El valor debe estar comprendido entre 0 y 100"
+                                          << "Text4";
+    QTest::newRow("code of the type") << " 7"
+                                      << "90"
+                                      << "El Código del Producto Ya fue Ingresado"
+                                      << "Text1";
+}
+
+void TestIngredientScreens::refusalFocusesField() {
+    QFETCH(QString, code);
+    QFETCH(QString, dryMatter);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    TempDatabase t;
+    seed(t.db());
+    ScriptedMessages messages;
+    IngredientEditScreen edit(t.ctx, messages, std::nullopt);
+    showActive(edit);
+    child<QLineEdit>(&edit, "Text1")->setText(code);
+    child<QLineEdit>(&edit, "Text2")->setText("Sorgo");
+    child<QComboBox>(&edit, "Combo1")->setCurrentText("%");
+    child<QLineEdit>(&edit, "Text3")->setText("1");
+    child<QLineEdit>(&edit, "Text4")->setText(dryMatter);
+    QVERIFY(!edit.save());
+    QCOMPARE(messages.texts(), QStringList{message});
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    QCOMPARE(fixture::count(t.db(), "productos"), 4);
+    QVERIFY(!edit.ingredientId());
+}
+
+void TestIngredientScreens::closeWithChanges_data() {
+    QTest::addColumn<QString>("dryMatter");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("Yes saves") << "80" << true << "Maíz partido" << true;
+    QTest::newRow("No discards") << "80" << false << "Maíz molido" << true;
+    // Answering Yes to a save that is refused keeps the screen, and what was typed, open.
+    QTest::newRow("Yes, refused") << "120" << true << "Maíz molido" << false;
+}
+
+void TestIngredientScreens::closeWithChanges() {
+    QFETCH(QString, dryMatter);
+    QFETCH(bool, answer);
+    QFETCH(QString, stored);
+    QFETCH(bool, closed);
+    TempDatabase t;
+    seed(t.db());
+    ScriptedMessages messages;
+    messages.answers = {answer};
+    IngredientEditScreen edit(t.ctx, messages, qint64(1));
+    showActive(edit);
+    child<QLineEdit>(&edit, "Text2")->setText("Maíz partido");
+    child<QLineEdit>(&edit, "Text4")->setText(dryMatter);
+    child<QPushButton>(&edit, "cmdClose")->click();
+    QCOMPARE(messages.shown[0].text, QStringLiteral("¿Desea Grabar las Modificaciones?"));
+    QCOMPARE(messages.shown[0].icon, Messages::Icon::Question);
+    QCOMPARE(t.db().scalar("select nombre from productos where id_producto=1").toString(), stored);
+    QCOMPARE(edit.isVisible(), !closed);
+}
+
+void TestIngredientScreens::cancelRestoresLoadedValues() {
+    TempDatabase t;
+    seed(t.db());
+    ScriptedMessages messages;
+    IngredientEditScreen edit(t.ctx, messages, qint64(2));
+    QCOMPARE(child<QLineEdit>(&edit, "Text1")->text(), QStringLiteral("12"));
+    QCOMPARE(child<QLineEdit>(&edit, "Text3")->text(), QStringLiteral("0.6123"));
+    QCOMPARE(child<QLineEdit>(&edit, "Text4")->text(), QStringLiteral("89.50"));
+    QVERIFY(child<QLineEdit>(&edit, "txtUltimo")->text().isEmpty());
+    child<QLineEdit>(&edit, "Text2")->setText("x");
+    child<QComboBox>(&edit, "Combo1")->setCurrentText("mg");
+    child<QLineEdit>(&edit, "Text3")->setText("9");
+    QVERIFY(edit.hasChanges());
+    child<QPushButton>(&edit, "cmdRefresh")->click();
+    QCOMPARE(child<QLineEdit>(&edit, "Text2")->text(), QStringLiteral("Harina de Soja"));
+    QCOMPARE(child<QComboBox>(&edit, "Combo1")->currentText(), QStringLiteral("Kg"));
+    QCOMPARE(child<QLineEdit>(&edit, "Text3")->text(), QStringLiteral("0.6123"));
+    QVERIFY(!edit.hasChanges());
+    // Closing without changes asks nothing.
+    child<QPushButton>(&edit, "cmdClose")->click();
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TestIngredientScreens::costLeftIsCheckedAndFormatted() {
+    TempDatabase t;
+    ScriptedMessages messages;
+    IngredientEditScreen edit(t.ctx, messages, std::nullopt);
+    showActive(edit);
+    auto* cost = child<QLineEdit>(&edit, "Text3");
+    cost->setFocus();
+    QTest::keyClicks(cost, "1,5");
+    QTest::keyClick(cost, Qt::Key_Return); // moves on
+    QCOMPARE(cost->text(), QStringLiteral("1.5000"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Text4"));
+    cost->setFocus();
+    cost->setText("uno");
+    QTest::keyClick(cost, Qt::Key_Tab);
+    QTRY_COMPARE(messages.texts(), QStringList{"Debe ingresar el Costo por Unidad de Producto"});
+    QTRY_COMPARE(QApplication::focusWidget(), cost);
+}
+
+void TestIngredientScreens::missingIngredient() {
+    TempDatabase t;
+    ScriptedMessages messages;
+    QVERIFY(!IngredientEditScreen::edit(t.ctx, messages, qint64(77), nullptr));
+    QCOMPARE(messages.texts(), QStringList{"No se encuentra el Producto"});
+    QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
+}
+
+QTEST_MAIN(TestIngredientScreens)
+#include "test_ingredient_screens.moc"
