@@ -150,14 +150,18 @@ void NutrientListScreen::selectCurrent() {
     accept();
 }
 
+ListReport NutrientListScreen::report() const {
+    return CatalogReports::nutrients(m_catalog.search(m_lastFilter));
+}
+
 void NutrientListScreen::print() {
-    std::optional<ListReport> report;
+    std::optional<ListReport> printed;
     try {
         WaitCursor wait;
-        report = CatalogReports::nutrients(m_catalog.search(m_lastFilter));
+        printed = report();
     } catch (const DbError& e) {
         m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
         return;
     }
-    ListReportPreview::exec(*report, this);
+    ListReportPreview::exec(*printed, this);
 }

@@ -2,6 +2,7 @@
 
 #include "catalog/nutrient_catalog.h"
 #include "catalog/screen_kit.h"
+#include "reports/list_report.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -35,6 +36,8 @@ public:
     void editSelected();
     void deleteSelected();
     void selectCurrent();
+    // What "Imprimir" prints: the last search again, by description.
+    ListReport report() const;
     void print();
 
 private:
