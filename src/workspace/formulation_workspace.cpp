@@ -80,6 +80,7 @@ void FormulationWorkspace::sortProductos(const QString& order)
 void FormulationWorkspace::actuFormula(Messages& messages)
 {
     loading = true;
+    invalidateCatalog();
     if (formulaId != 0) {
         Statement f(m_db, QStringLiteral("SELECT * FROM formulas WHERE id_formula=?"), {formulaId});
         if (!f.next()) {
@@ -170,22 +171,31 @@ void FormulationWorkspace::actuFormula(Messages& messages)
     loading = false;
 }
 
+const FormulationWorkspace::IngredientValues& FormulationWorkspace::ingredientValues(qint64 idProducto)
+{
+    auto it = m_catalog.find(idProducto);
+    if (it != m_catalog.end()) return *it;
+    IngredientValues v;
+    Statement st(m_db,
+                 QStringLiteral("select pp.id_propiedad, pp.valor, p.materia_seca from producto_propiedad pp, productos p "
+                                "where pp.id_producto=p.id_producto and pp.id_producto=?"),
+                 {idProducto});
+    while (st.next()) {
+        v.valores.insert(st.value(0).toLongLong(), st.value(1).toDouble());
+        v.materia_seca = optDouble(st.value(2));
+    }
+    return *m_catalog.insert(idProducto, v);
+}
+
 QHash<QPair<qint64, qint64>, FormulationWorkspace::CatalogValue> FormulationWorkspace::catalogValues()
 {
     QHash<QPair<qint64, qint64>, CatalogValue> values;
     if (rsProductos.empty() || rsPropiedades.empty()) return values;
-    QSet<qint64> wanted;
-    for (const auto& p : rsPropiedades) wanted.insert(p.id_propiedad);
-    Statement st(m_db,
-                 QStringLiteral("select pp.id_propiedad, pp.valor, p.materia_seca from producto_propiedad pp, productos p "
-                                "where pp.id_producto=p.id_producto and pp.id_producto=?"));
     for (const auto& r : rsProductos) {
-        st.reset();
-        st.bind(1, r.id_producto);
-        while (st.next()) {
-            const qint64 prop = st.value(0).toLongLong();
-            if (!wanted.contains(prop)) continue;
-            values.insert({r.id_producto, prop}, CatalogValue{st.value(1).toDouble(), optDouble(st.value(2))});
+        const IngredientValues& iv = ingredientValues(r.id_producto);
+        for (const auto& p : rsPropiedades) {
+            auto v = iv.valores.constFind(p.id_propiedad);
+            if (v != iv.valores.constEnd()) values.insert({r.id_producto, p.id_propiedad}, CatalogValue{*v, iv.materia_seca});
         }
     }
     return values;
@@ -506,6 +516,7 @@ QString FormulationWorkspace::removeNutrient(qint64 id)
 
 void FormulationWorkspace::refreshCatalogueMarks(qint64 id)
 {
+    m_catalog.remove(id);
     Statement st(m_db, QStringLiteral("select * from productos where id_producto=?"), {id});
     if (st.next()) {
         if (ProductoRow* r = findProducto(id)) {

@@ -76,6 +76,10 @@ public:
     // Sorting as the record set does: "porcentaje_seca DESC", "porcentaje_humeda DESC", "id_producto ASC".
     void sortProductos(const QString& order);
 
+    // The catalogue's nutrient values are read once per ingredient; call this after anything may have
+    // changed them (the catalogue screens opened from the workspace).
+    void invalidateCatalog() { m_catalog.clear(); }
+
     ProductoRow* findProducto(qint64 id);
     PropiedadRow* findPropiedad(qint64 id);
 
@@ -108,6 +112,13 @@ private:
     void recomputeShares();
     QString fmt(double v, const char* pattern) const;
 
+    struct IngredientValues {
+        std::optional<double> materia_seca; // the catalogue's
+        QHash<qint64, double> valores;      // by id_propiedad, dry-matter basis
+    };
+    const IngredientValues& ingredientValues(qint64 idProducto);
+
     Database& m_db;
+    QHash<qint64, IngredientValues> m_catalog;
     QString m_sortOrder = QStringLiteral("porcentaje_seca DESC");
 };

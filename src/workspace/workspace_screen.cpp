@@ -705,6 +705,7 @@ void WorkspaceScreen::cmdVerNutrientes()
     const ProductoRow* r = m_ws.findProducto(id);
     if (!r) return;
     m_services.showNutrientValues(this, id, r->nombre.trimmed());
+    m_ws.invalidateCatalog();
 }
 
 void WorkspaceScreen::addIngredient()

@@ -1,0 +1,137 @@
+// Times the formulation workspace on a large catalogue: loading a formula, one formulation end to
+// end through the screen (checks, solve, write-back, refresh, both grids) and one cell edit.
+#include "common/fixed_width_code.h"
+#include "common/messages.h"
+#include "data/app_context.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+#include "workspace/workspace_screen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <numeric>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+class Silent : public Messages {
+public:
+    void show(Icon, const QString& text, const QString&) override { std::fprintf(stderr, "mensaje: %s\n", qPrintable(text)); }
+    bool ask(const QString&, const QString&) override { return true; }
+    void errorScreen(const QString& m, int, const QString& d) override
+    {
+        std::fprintf(stderr, "error: %s %s\n", qPrintable(m), qPrintable(d));
+    }
+};
+
+constexpr int kIngredients = 5000;
+constexpr int kNutrients = 200;
+constexpr int kFormulaIngredients = 300;
+constexpr int kFormulaNutrients = 60;
+
+void fill(Database& db)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> cost(0.05, 2.0), dm(30, 95), value(0.1, 50);
+    Transaction tx(db);
+    for (int p = 1; p <= kNutrients; ++p)
+        db.exec(QStringLiteral("insert into propiedades values (?, ?, 'u')"), {p, QStringLiteral("Nutriente %1").arg(p, 3, 10, QChar(u'0'))});
+    for (int i = 1; i <= kIngredients; ++i)
+        db.exec(QStringLiteral("insert into productos values (?, ?, ?, 'kg', ?, ?, 1)"),
+                {i, fixedWidthCode(QString::number(i)), QStringLiteral("Ingrediente %1").arg(i), cost(rng), dm(rng)});
+    {
+        Statement st(db, QStringLiteral("insert into producto_propiedad values (?, ?, ?)"));
+        for (int i = 1; i <= kIngredients; ++i)
+            for (int p = 1; p <= kNutrients; ++p) {
+                st.reset();
+                st.bind(1, i);
+                st.bind(2, p);
+                st.bind(3, value(rng));
+                st.next();
+            }
+    }
+    // A formula whose limits surround a random mix of its ingredients, so that it has an optimum.
+    db.exec(QStringLiteral("insert into formulas values (1, ?, 'Grande', 100, 0, '2026-01-01', null, 1, 1, 1, 0)"),
+            {fixedWidthCode(QStringLiteral("1"))});
+    std::vector<int> ids(kIngredients);
+    std::iota(ids.begin(), ids.end(), 1);
+    std::shuffle(ids.begin(), ids.end(), rng);
+    ids.resize(kFormulaIngredients);
+    for (int i = 0; i < kFormulaIngredients; ++i)
+        db.exec(QStringLiteral("insert into formula_producto (id_formula, id_producto, minimo, maximo, materia_seca, costo) "
+                               "select 1, id_producto, 0, ?, materia_seca, costo from productos where id_producto = ?"),
+                {i % 3 == 0 ? QVariant(20.0) : QVariant(), ids[static_cast<size_t>(i)]});
+    for (int p = 1; p <= kFormulaNutrients; ++p) {
+        // Level of an even mix of the formula's ingredients, as fed.
+        double level = 0;
+        for (int id : ids)
+            level += db.scalar(QStringLiteral("select pp.valor * p.materia_seca / 100 from producto_propiedad pp, productos p "
+                                              "where pp.id_producto = p.id_producto and pp.id_producto = ? and pp.id_propiedad = ?"),
+                               {id, p})
+                         .toDouble() /
+                     kFormulaIngredients;
+        db.exec(QStringLiteral("insert into formula_propiedad values (1, ?, ?, ?, null)"),
+                {p, p % 2 ? QVariant(level * 0.9) : QVariant(), p % 2 ? QVariant() : QVariant(level * 1.1)});
+    }
+    tx.commit();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    AppContext ctx;
+    if (AppContext::start(ctx, dir.filePath(QStringLiteral("Kornalia.mdb")), Database::OpenMode::CreateIfMissing,
+                          QLocale(QLocale::English, QLocale::UnitedStates))) {
+        std::fprintf(stderr, "no se pudo crear la base\n");
+        return 1;
+    }
+    QElapsedTimer build;
+    build.start();
+    fill(ctx.conn());
+    std::printf("catálogo de %d ingredientes x %d nutrientes generado en %.1f s\n", kIngredients, kNutrients,
+                build.elapsed() / 1000.0);
+
+    Silent messages;
+    std::vector<double> load, formulate, edit;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer t;
+        t.start();
+        WorkspaceScreen screen(ctx, messages, 1);
+        load.push_back(t.nsecsElapsed() / 1e6);
+
+        screen.findChild<QLineEdit*>(QStringLiteral("txt_cantidad"))->setText(QStringLiteral("100"));
+        t.restart();
+        screen.cmdFormular();
+        formulate.push_back(t.nsecsElapsed() / 1e6);
+
+        auto* grid = screen.findChild<QTableWidget*>(QStringLiteral("flexProd"));
+        t.restart();
+        screen.openEditor(grid, 0, 12); // as-fed quantity of the first ingredient
+        auto* editor = screen.findChild<QLineEdit*>(QStringLiteral("Text1"));
+        editor->setText(QStringLiteral("10"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        edit.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("%-45s %10s %10s\n", "operación (300 ingredientes, 60 nutrientes)", "mediana ms", "objetivo");
+    std::printf("%-45s %10.1f %10s\n", "cargar la fórmula", median(load), "200");
+    std::printf("%-45s %10.1f %10s\n", "formular de punta a punta", median(formulate), "500");
+    std::printf("%-45s %10.1f %10s\n", "editar una cantidad y refrescar", median(edit), "50");
+    return 0;
+}
