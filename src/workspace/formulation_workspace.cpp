@@ -228,7 +228,13 @@ void FormulationWorkspace::actuResultados()
     vMateriaSeca = matSeca;
     totals.porHRed = NumberFormat::parse(totals.txtPorH).value_or(0) != 100.0;
     totals.porSRed = NumberFormat::parse(totals.txtPorS).value_or(0) != 100.0;
-    txtCantidad = vSecaIng ? totals.txtCanS : totals.txtCanH;
+    // A formula never formulated has no amounts: its batch quantity stays in the field rather than 0,
+    // so it can be formulated at once.
+    const double basisTotal = vSecaIng ? canS : canH;
+    if (basisTotal != 0 || cantidad <= 0)
+        txtCantidad = vSecaIng ? totals.txtCanS : totals.txtCanH;
+    else
+        txtCantidad = fmt(cantidad, "0.000");
 
     const auto values = catalogValues();
     for (auto& p : rsPropiedades) {

@@ -18,6 +18,7 @@ private slots:
     void commaSeparator();
     void ingredientWithoutDryMatterLeftOut();
     void missingFormula();
+    void neverFormulatedKeepsBatch();
     void nutrientMarkAfterRounding_data();
     void nutrientMarkAfterRounding();
     void editors_data();
@@ -179,6 +180,24 @@ void TestFormulationWorkspace::missingFormula()
     QCOMPARE(l.ws->formulaId, 0);
     QCOMPARE(l.ws->cantidad, 0.0);
     QVERIFY(l.ws->header.codigo.isEmpty());
+}
+
+void TestFormulationWorkspace::neverFormulatedKeepsBatch()
+{
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    t.db().exec(QStringLiteral("update formula_producto set porcentaje_seca = 0, porcentaje_humeda = 0, cantidad_seca = 0, "
+                               "cantidad_humeda = 0"));
+    t.db().exec(QStringLiteral("update formulas set cantidad = 250"));
+    ScriptedMessages m;
+    FormulationWorkspace ws(t.db(), u',');
+    ws.formulaId = 1;
+    ws.actuFormula(m);
+    QCOMPARE(ws.txtCantidad, QStringLiteral("250,000"));
+    QCOMPARE(ws.totals.txtCanH, QStringLiteral("0,00"));
+    const auto out = ws.formulate();
+    QVERIFY(out.solucion);
+    QCOMPARE(ws.txtCantidad, QStringLiteral("250,00"));
 }
 
 void TestFormulationWorkspace::nutrientMarkAfterRounding_data()
