@@ -1,5 +1,6 @@
 #include "../workspace/workspace_fixture.h"
 #include "common/fixed_width_code.h"
+#include "formulas/formula_list_report.h"
 #include "formulas/formula_register.h"
 #include "support/temp_database.h"
 
@@ -16,6 +17,7 @@ private slots:
     void refused();
     void deleteOneVersion();
     void customerStored();
+    void listReport();
 };
 
 namespace {
@@ -146,6 +148,27 @@ void TestFormulaRegister::customerStored()
     QCOMPARE(t.db().scalar(QStringLiteral("select idCliente from parametros")).toInt(), 3);
     FormulaRegister::storeCustomer(t.db(), 0);
     QCOMPARE(t.db().scalar(QStringLiteral("select idCliente from parametros")).toInt(), 0);
+}
+
+void TestFormulaRegister::listReport()
+{
+    TempDatabase t;
+    fill(t.db());
+    RegisterCriteria c;
+    c.codigoDesde = QStringLiteral("12");
+    FormulaRegister::Query q;
+    QVERIFY(!FormulaRegister::buildQuery(c, 1, q));
+    const ListReport report = FormulaListReport::build(FormulaRegister::run(t.db(), q));
+    QCOMPARE(report.name(), QStringLiteral("repFormulas"));
+    QCOMPARE(report.title(), QStringLiteral("Fórmulas"));
+    QStringList headings;
+    for (const auto& col : report.columns()) headings << col.header;
+    QCOMPARE(headings, (QStringList{QStringLiteral("Código"), QStringLiteral("Versión"), QStringLiteral("Producto"),
+                                    QStringLiteral("Fecha Creación"), QStringLiteral("Última modificación")}));
+    QCOMPARE(report.rows().size(), size_t(3));
+    QCOMPARE(report.rows()[0], (QStringList{QStringLiteral("40"), QStringLiteral("0"), QStringLiteral("Postura"),
+                                            QStringLiteral("01/07/2026"), QStringLiteral("02/07/2026")}));
+    QCOMPARE(report.rows()[2][3], QString()); // no creation date
 }
 
 QTEST_GUILESS_MAIN(TestFormulaRegister)
