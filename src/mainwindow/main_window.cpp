@@ -1,5 +1,7 @@
 #include "mainwindow/main_window.h"
 
+#include "catalog/customer_edit_screen.h"
+#include "catalog/customer_list_screen.h"
 #include "catalog/ingredient_edit_screen.h"
 #include "catalog/ingredient_list_screen.h"
 #include "catalog/nutrient_edit_screen.h"
@@ -116,6 +118,16 @@ void MainWindow::buildMenus()
 
     m_formulas = bar->addMenu(QStringLiteral("&Fórmulas"));
     m_formulas->setObjectName(QStringLiteral("formulas"));
+    QMenu* clientes = m_formulas->addMenu(QStringLiteral("Clientes"));
+    clientes->menuAction()->setObjectName(QStringLiteral("mnuClientes"));
+    clientes->setObjectName(QStringLiteral("mnuClientes"));
+    QAction* nuevoCliente = clientes->addAction(QStringLiteral("Nuevo"));
+    nuevoCliente->setObjectName(QStringLiteral("mnuNuevoCliente"));
+    connect(nuevoCliente, &QAction::triggered, this, [this] { CustomerEditScreen::edit(m_ctx, m_messages, 0, this); });
+    QAction* consultasCliente = clientes->addAction(QStringLiteral("Consultas"));
+    consultasCliente->setObjectName(QStringLiteral("mnuClienteConsultas"));
+    connect(consultasCliente, &QAction::triggered, this,
+            [this] { CustomerListScreen::maintain(m_ctx, m_messages, this); });
 
     QMenu* ayuda = bar->addMenu(QStringLiteral("&Ayuda"));
     ayuda->setObjectName(QStringLiteral("ayuda"));

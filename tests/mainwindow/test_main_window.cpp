@@ -1,3 +1,4 @@
+#include "catalog/modal.h"
 #include "mainwindow/about_screen.h"
 #include "mainwindow/main_window.h"
 #include "support/scripted_messages.h"
@@ -21,17 +22,18 @@ private slots:
     void layoutAroundCentre();
     void aboutScreen();
     void salirCloses();
+    void catalogueEntries();
+    void catalogueEntryOpensScreen_data();
+    void catalogueEntryOpensScreen();
 };
 
 namespace {
-QToolButton* typeButton(MainWindow& w, int i)
-{
+QToolButton* typeButton(MainWindow& w, int i) {
     return w.findChild<QToolButton*>(QStringLiteral("btnTipoFormulacion%1").arg(i));
 }
 } // namespace
 
-void TestMainWindow::startsOnTemporaryDatabase()
-{
+void TestMainWindow::startsOnTemporaryDatabase() {
     TempDatabase t;
     ScriptedMessages messages;
     MainWindow w(t.ctx, messages);
@@ -45,7 +47,8 @@ void TestMainWindow::startsOnTemporaryDatabase()
     QCOMPARE(typeButton(w, 1)->icon().cacheKey(), w.imgBaseHab(1).cacheKey());
     QCOMPARE(typeButton(w, 2)->icon().cacheKey(), w.imgBaseDes(2).cacheKey());
     QStringList menus;
-    for (QAction* a : w.menuBar()->actions()) menus << a->text();
+    for (QAction* a : w.menuBar()->actions())
+        menus << a->text();
     QCOMPARE(menus.first(), QStringLiteral("&Datos del Sistema"));
     QVERIFY(menus.contains(QStringLiteral("&Fórmulas")));
     QVERIFY(menus.contains(QStringLiteral("&Ayuda")));
@@ -53,8 +56,7 @@ void TestMainWindow::startsOnTemporaryDatabase()
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestMainWindow::storedTypeSelected_data()
-{
+void TestMainWindow::storedTypeSelected_data() {
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("selected"); // 0: none
     QTest::newRow("3") << 3 << 3;
@@ -62,8 +64,7 @@ void TestMainWindow::storedTypeSelected_data()
     QTest::newRow("outside 1..3") << 7 << 0;
 }
 
-void TestMainWindow::storedTypeSelected()
-{
+void TestMainWindow::storedTypeSelected() {
     QFETCH(int, stored);
     QFETCH(int, selected);
     TempDatabase t;
@@ -74,7 +75,8 @@ void TestMainWindow::storedTypeSelected()
     ctx->conn().exec(QStringLiteral("update parametros set idBase = null"));
     ScriptedMessages messages;
     MainWindow w(*ctx, messages);
-    for (int i = 1; i <= 3; ++i) QCOMPARE(w.isSelected(i), i == selected);
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(w.isSelected(i), i == selected);
     QCOMPARE(ctx->gIdBase, qint64(stored));
     QCOMPARE(ctx->gIdCliente, qint64(7));
     const QVariant written = ctx->conn().scalar(QStringLiteral("select idBase from parametros"));
@@ -84,8 +86,7 @@ void TestMainWindow::storedTypeSelected()
         QVERIFY(!written.isValid());
 }
 
-void TestMainWindow::clickingTypeButtons()
-{
+void TestMainWindow::clickingTypeButtons() {
     TempDatabase t;
     ScriptedMessages messages;
     MainWindow w(t.ctx, messages);
@@ -103,8 +104,7 @@ void TestMainWindow::clickingTypeButtons()
     QCOMPARE(t.db().scalar(QStringLiteral("select idBase from parametros")).toInt(), 2);
 }
 
-void TestMainWindow::layoutAroundCentre()
-{
+void TestMainWindow::layoutAroundCentre() {
     TempDatabase t;
     ScriptedMessages messages;
     MainWindow w(t.ctx, messages);
@@ -121,13 +121,14 @@ void TestMainWindow::layoutAroundCentre()
     QVERIFY(logo->geometry().left() > w.width() / 2);
 }
 
-void TestMainWindow::aboutScreen()
-{
+void TestMainWindow::aboutScreen() {
     AboutScreen about;
     QCOMPARE(about.objectName(), QStringLiteral("frmacercade"));
     QStringList texts;
-    for (QLabel* l : about.findChildren<QLabel*>()) texts << l->text();
-    QVERIFY(texts.contains(QStringLiteral("Sistema de Administración y Optimización de Fórmulas de Elaboración")));
+    for (QLabel* l : about.findChildren<QLabel*>())
+        texts << l->text();
+    QVERIFY(texts.contains(
+        QStringLiteral("Sistema de Administración y Optimización de Fórmulas de Elaboración")));
     QVERIFY(texts.contains(QStringLiteral("Versión 2.00.1")));
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
@@ -135,8 +136,7 @@ void TestMainWindow::aboutScreen()
     QTRY_VERIFY(about.findChild<QGroupBox*>()->title().isEmpty());
 }
 
-void TestMainWindow::salirCloses()
-{
+void TestMainWindow::salirCloses() {
     TempDatabase t;
     ScriptedMessages messages;
     MainWindow w(t.ctx, messages);
@@ -147,6 +147,69 @@ void TestMainWindow::salirCloses()
     w.show();
     w.findChild<QAction*>(QStringLiteral("mnuSalir2"))->trigger();
     QVERIFY(!w.isVisible());
+}
+
+namespace {
+QStringList entries(QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + u'=' + a->text());
+    return out;
+}
+} // namespace
+
+void TestMainWindow::catalogueEntries() {
+    TempDatabase t;
+    ScriptedMessages messages;
+    MainWindow w(t.ctx, messages);
+    QCOMPARE(entries(w.findChild<QMenu*>(QStringLiteral("datos"))),
+             (QStringList{"=&Ingredientes", "=&Nutrientes", "-", "mnuSalir2=Salir"}));
+    QCOMPARE(entries(w.findChild<QMenu*>(QStringLiteral("productos"))),
+             (QStringList{"mnuNueIng=Nuevo Ingrediente", "mnuConIng=Consultas"}));
+    QCOMPARE(entries(w.findChild<QMenu*>(QStringLiteral("propiedades"))),
+             (QStringList{"mnuNUeNut=Nuevo Nutriente", "mnuConNut=Consultas"}));
+    auto* clientes = w.findChild<QMenu*>(QStringLiteral("mnuClientes"));
+    QVERIFY(w.formulasMenu()->actions().contains(clientes->menuAction()));
+    QCOMPARE(clientes->title(), QStringLiteral("Clientes"));
+    QCOMPARE(entries(clientes), (QStringList{"mnuNuevoCliente=Nuevo", "mnuClienteConsultas=Consultas"}));
+}
+
+void TestMainWindow::catalogueEntryOpensScreen_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("new ingredient") << "mnuNueIng"
+                                    << "frmproducto";
+    QTest::newRow("ingredients") << "mnuConIng"
+                                 << "frmproductos";
+    QTest::newRow("new nutrient") << "mnuNUeNut"
+                                  << "frmpropiedad";
+    QTest::newRow("nutrients") << "mnuConNut"
+                               << "frmpropiedades";
+    QTest::newRow("new customer") << "mnuNuevoCliente"
+                                  << "frmCliente";
+    QTest::newRow("customers") << "mnuClienteConsultas"
+                               << "frmClientes";
+}
+
+void TestMainWindow::catalogueEntryOpensScreen() {
+    QFETCH(QString, entry);
+    QFETCH(QString, screen);
+    TempDatabase t;
+    ScriptedMessages messages;
+    MainWindow w(t.ctx, messages);
+    w.show();
+    QString opened;
+    bool typePicture = false;
+    whenModal([&](QWidget* modal) {
+        opened = modal->objectName();
+        if (auto* picture = modal->findChild<QLabel*>(QStringLiteral("picTipoFormulacion")))
+            typePicture = !picture->pixmap().isNull();
+        modal->close();
+    });
+    w.findChild<QAction*>(entry)->trigger();
+    QCOMPARE(opened, screen);
+    if (screen == "frmproductos" || screen == "frmpropiedades") QVERIFY(typePicture);
+    QVERIFY(messages.shown.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

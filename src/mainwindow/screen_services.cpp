@@ -1,0 +1,32 @@
+#include "mainwindow/screen_services.h"
+
+#include "catalog/customer_list_screen.h"
+#include "catalog/ingredient_edit_screen.h"
+#include "catalog/ingredient_list_screen.h"
+#include "catalog/ingredient_values_screen.h"
+#include "catalog/nutrient_list_screen.h"
+
+WorkspaceServices catalogueServices(AppContext& ctx, Messages& messages, const QPixmap& typePicture)
+{
+    WorkspaceServices s;
+    s.pickIngredient = [&ctx, &messages, typePicture](QWidget* parent) -> std::optional<WorkspaceServices::Pick> {
+        const auto p = IngredientListScreen::pick(ctx, messages, parent, typePicture);
+        if (!p) return std::nullopt;
+        return WorkspaceServices::Pick{p->id, p->nombre};
+    };
+    s.pickNutrient = [&ctx, &messages, typePicture](QWidget* parent) -> std::optional<WorkspaceServices::Pick> {
+        const auto p = NutrientListScreen::pick(ctx, messages, parent, typePicture);
+        if (!p) return std::nullopt;
+        return WorkspaceServices::Pick{p->id, p->nombre};
+    };
+    s.editIngredient = [&ctx, &messages](QWidget* parent, qint64 id) { IngredientEditScreen::edit(ctx, messages, id, parent); };
+    s.showNutrientValues = [&ctx, &messages](QWidget* parent, qint64 id, const QString&) {
+        IngredientValuesScreen::open(ctx, messages, id, parent);
+    };
+    s.pickCustomer = [&ctx, &messages](QWidget* parent) -> std::optional<FormulaHeaderScreen::CustomerPick> {
+        const auto p = CustomerListScreen::pick(ctx, messages, parent);
+        if (!p) return std::nullopt;
+        return FormulaHeaderScreen::CustomerPick{p->id, p->nombre};
+    };
+    return s;
+}
