@@ -8,13 +8,15 @@
 #include "data/transaction.h"
 
 namespace {
-Customer readCustomer(const Statement& st) {
+Customer readCustomer(const Statement& st)
+{
     return Customer{st.value(0).toLongLong(), st.value(1).toString(), st.value(2).toString(),
                     st.value(3).toString(),   st.value(4).toString(), st.value(5).toString()};
 }
 } // namespace
 
-std::vector<Customer> CustomerCatalog::search(const QString& nombre, const QString& localidad) const {
+std::vector<Customer> CustomerCatalog::search(const QString& nombre, const QString& localidad) const
+{
     QString sql =
         QStringLiteral("select idCliente,nombre,direccion,localidad,telefono,mail from clientes where 1=1");
     QVariantList params;
@@ -30,12 +32,12 @@ std::vector<Customer> CustomerCatalog::search(const QString& nombre, const QStri
            QStringLiteral(", idCliente");
     Statement st(m_db, sql, params);
     std::vector<Customer> out;
-    while (st.next())
-        out.push_back(readCustomer(st));
+    while (st.next()) out.push_back(readCustomer(st));
     return out;
 }
 
-std::optional<Customer> CustomerCatalog::load(qint64 id) const {
+std::optional<Customer> CustomerCatalog::load(qint64 id) const
+{
     Statement st(
         m_db,
         QStringLiteral("select idCliente,nombre,direccion,localidad,telefono,mail from clientes where "
@@ -45,7 +47,8 @@ std::optional<Customer> CustomerCatalog::load(qint64 id) const {
     return readCustomer(st);
 }
 
-std::optional<qint64> CustomerCatalog::save(const Customer& c, Messages& messages) {
+std::optional<qint64> CustomerCatalog::save(const Customer& c, Messages& messages)
+{
     if (c.nombre.trimmed().isEmpty()) {
         messages.error(QStringLiteral("Debe ingresar el nombre"));
         return std::nullopt;
@@ -78,7 +81,8 @@ std::optional<qint64> CustomerCatalog::save(const Customer& c, Messages& message
     }
 }
 
-bool CustomerCatalog::remove(qint64 id, const QString& nombre, Messages& messages) {
+bool CustomerCatalog::remove(qint64 id, const QString& nombre, Messages& messages)
+{
     if (!messages.question(QStringLiteral("Desea eliminar el Cliente ") + nombre + QStringLiteral(" ?")))
         return false;
     try {

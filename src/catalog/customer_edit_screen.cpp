@@ -15,7 +15,8 @@
 
 CustomerEditScreen::CustomerEditScreen(AppContext& ctx, Messages& messages, qint64 vIdCliente,
                                        QWidget* parent)
-    : QDialog(parent), m_messages(messages), m_catalog(ctx.conn()) {
+    : QDialog(parent), m_messages(messages), m_catalog(ctx.conn())
+{
     setObjectName(QStringLiteral("frmCliente"));
     setWindowTitle(QStringLiteral("Cliente"));
 
@@ -71,14 +72,16 @@ CustomerEditScreen::CustomerEditScreen(AppContext& ctx, Messages& messages, qint
 }
 
 std::optional<qint64> CustomerEditScreen::edit(AppContext& ctx, Messages& messages, qint64 vIdCliente,
-                                               QWidget* parent) {
+                                               QWidget* parent)
+{
     CustomerEditScreen screen(ctx, messages, vIdCliente, parent);
     if (!screen.wasFound()) return std::nullopt;
     screen.exec();
     return screen.savedId();
 }
 
-void CustomerEditScreen::restore() {
+void CustomerEditScreen::restore()
+{
     m_nombre->setText(m_loaded.nombre);
     m_direccion->setText(m_loaded.direccion);
     m_localidad->setText(m_loaded.localidad);
@@ -86,18 +89,21 @@ void CustomerEditScreen::restore() {
     m_mail->setText(m_loaded.mail);
 }
 
-Customer CustomerEditScreen::typed() const {
+Customer CustomerEditScreen::typed() const
+{
     return Customer{m_loaded.id,         m_nombre->text(),   m_direccion->text(),
                     m_localidad->text(), m_telefono->text(), m_mail->text()};
 }
 
-bool CustomerEditScreen::hasChanges() const {
+bool CustomerEditScreen::hasChanges() const
+{
     const Customer c = typed();
     return c.nombre != m_loaded.nombre || c.direccion != m_loaded.direccion ||
            c.localidad != m_loaded.localidad || c.telefono != m_loaded.telefono || c.mail != m_loaded.mail;
 }
 
-bool CustomerEditScreen::save() {
+bool CustomerEditScreen::save()
+{
     const auto id = m_catalog.save(typed(), m_messages);
     if (!id) {
         if (m_nombre->text().trimmed().isEmpty()) m_nombre->setFocus();
@@ -108,7 +114,8 @@ bool CustomerEditScreen::save() {
     return true;
 }
 
-void CustomerEditScreen::reject() {
+void CustomerEditScreen::reject()
+{
     // A save that was asked for and refused keeps the screen open, so that nothing typed is lost.
     if (hasChanges() && m_messages.question(QStringLiteral("¿Desea Grabar las Modificaciones?"))) {
         save();

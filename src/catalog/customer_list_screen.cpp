@@ -20,7 +20,8 @@ enum Column { ColId, ColNombre, ColDireccion, ColLocalidad };
 }
 
 CustomerListScreen::CustomerListScreen(AppContext& ctx, Messages& messages, ListMode vAction, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_mode(vAction), m_catalog(ctx.conn()) {
+    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_mode(vAction), m_catalog(ctx.conn())
+{
     setObjectName(QStringLiteral("frmClientes"));
     setWindowTitle(QStringLiteral("Clientes"));
 
@@ -65,8 +66,7 @@ CustomerListScreen::CustomerListScreen(AppContext& ctx, Messages& messages, List
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_noMatches);
     buttons->addStretch();
-    for (QPushButton* b : {nuevo, m_editar, m_eliminar, m_seleccionar, cerrar})
-        buttons->addWidget(b);
+    for (QPushButton* b : {nuevo, m_editar, m_eliminar, m_seleccionar, cerrar}) buttons->addWidget(b);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
@@ -78,23 +78,27 @@ CustomerListScreen::CustomerListScreen(AppContext& ctx, Messages& messages, List
     m_firstSearch = false;
 }
 
-std::optional<CustomerPick> CustomerListScreen::pick(AppContext& ctx, Messages& messages, QWidget* parent) {
+std::optional<CustomerPick> CustomerListScreen::pick(AppContext& ctx, Messages& messages, QWidget* parent)
+{
     CustomerListScreen screen(ctx, messages, ListMode::BUSCAR, parent);
     screen.exec();
     return screen.picked();
 }
 
-void CustomerListScreen::maintain(AppContext& ctx, Messages& messages, QWidget* parent) {
+void CustomerListScreen::maintain(AppContext& ctx, Messages& messages, QWidget* parent)
+{
     CustomerListScreen screen(ctx, messages, ListMode::ABM, parent);
     screen.exec();
 }
 
-void CustomerListScreen::showEvent(QShowEvent* event) {
+void CustomerListScreen::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     m_nombre->setFocus();
 }
 
-void CustomerListScreen::search() {
+void CustomerListScreen::search()
+{
     WaitCursor wait;
     std::vector<QStringList> rows;
     try {
@@ -108,36 +112,42 @@ void CustomerListScreen::search() {
     updateButtons();
 }
 
-void CustomerListScreen::updateButtons() {
+void CustomerListScreen::updateButtons()
+{
     const bool any = m_grid->rowCount() > 0;
     m_editar->setEnabled(any);
     m_eliminar->setEnabled(any);
     m_seleccionar->setEnabled(any);
 }
 
-void CustomerListScreen::clearFilters() {
+void CustomerListScreen::clearFilters()
+{
     m_nombre->clear();
     m_localidad->clear();
     search();
 }
 
-qint64 CustomerListScreen::selectedId() const {
+qint64 CustomerListScreen::selectedId() const
+{
     return GridHelper::selectedText(m_grid, ColId).toLongLong();
 }
 
-void CustomerListScreen::act() {
+void CustomerListScreen::act()
+{
     if (m_mode == ListMode::BUSCAR)
         selectCurrent();
     else
         editSelected();
 }
 
-void CustomerListScreen::addNew() {
+void CustomerListScreen::addNew()
+{
     if (const auto id = CustomerEditScreen::edit(m_ctx, m_messages, 0, this)) m_vIdCliente = *id;
     search();
 }
 
-void CustomerListScreen::editSelected() {
+void CustomerListScreen::editSelected()
+{
     const qint64 id = selectedId();
     if (id < 1) return;
     m_vIdCliente = id;
@@ -145,14 +155,16 @@ void CustomerListScreen::editSelected() {
     search();
 }
 
-void CustomerListScreen::deleteSelected() {
+void CustomerListScreen::deleteSelected()
+{
     const qint64 id = selectedId();
     if (id < 1) return;
     m_vIdCliente = id;
     if (m_catalog.remove(id, GridHelper::selectedText(m_grid, ColNombre), m_messages)) search();
 }
 
-void CustomerListScreen::selectCurrent() {
+void CustomerListScreen::selectCurrent()
+{
     const qint64 id = selectedId();
     if (id < 1) return;
     m_vIdCliente = id;

@@ -12,7 +12,8 @@
 #include <algorithm>
 
 namespace {
-IngredientRow readRow(const Statement& st) {
+IngredientRow readRow(const Statement& st)
+{
     IngredientRow r;
     r.id = st.value(0).toLongLong();
     r.codigo = st.value(1).toString().trimmed();
@@ -23,12 +24,14 @@ IngredientRow readRow(const Statement& st) {
     return r;
 }
 
-bool filled(const QString& text) {
+bool filled(const QString& text)
+{
     return !text.trimmed().isEmpty();
 }
 } // namespace
 
-std::optional<IngredientCatalog::Refusal> IngredientCatalog::checkFilter(const IngredientFilter& f) {
+std::optional<IngredientCatalog::Refusal> IngredientCatalog::checkFilter(const IngredientFilter& f)
+{
     const QString cost = QStringLiteral("El Precio de Costo debe ser numérico");
     const QString range = QStringLiteral("El rango de Nutrientes debe ser numérico");
     if (filled(f.costFrom) && !NumberFormat::isNumeric(f.costFrom)) return Refusal{Field::CostFrom, cost};
@@ -38,7 +41,8 @@ std::optional<IngredientCatalog::Refusal> IngredientCatalog::checkFilter(const I
     return std::nullopt;
 }
 
-std::vector<IngredientRow> IngredientCatalog::search(const IngredientFilter& f) const {
+std::vector<IngredientRow> IngredientCatalog::search(const IngredientFilter& f) const
+{
     QString sql = QStringLiteral("select p.id_producto,p.codigo,p.nombre,p.unidad,p.costo,p.materia_seca "
                                  "from productos p");
     QVariantList params;
@@ -88,12 +92,12 @@ std::vector<IngredientRow> IngredientCatalog::search(const IngredientFilter& f) 
            QStringLiteral(", p.id_producto");
     Statement st(m_db, sql, params);
     std::vector<IngredientRow> out;
-    while (st.next())
-        out.push_back(readRow(st));
+    while (st.next()) out.push_back(readRow(st));
     return out;
 }
 
-std::optional<IngredientRow> IngredientCatalog::load(qint64 id) const {
+std::optional<IngredientRow> IngredientCatalog::load(qint64 id) const
+{
     Statement st(m_db,
                  QStringLiteral("select id_producto,codigo,nombre,unidad,costo,materia_seca from productos "
                                 "where id_producto=?"),
@@ -102,19 +106,22 @@ std::optional<IngredientRow> IngredientCatalog::load(qint64 id) const {
     return readRow(st);
 }
 
-std::optional<QString> IngredientCatalog::name(qint64 id) const {
+std::optional<QString> IngredientCatalog::name(qint64 id) const
+{
     Statement st(m_db, QStringLiteral("select nombre from productos where id_producto=?"), {id});
     if (!st.next()) return std::nullopt;
     return st.value(0).toString();
 }
 
-QString IngredientCatalog::lastCode() const {
+QString IngredientCatalog::lastCode() const
+{
     return m_db.scalar(QStringLiteral("select max(codigo) from productos where idBase=?"), {m_idBase})
         .toString()
         .trimmed();
 }
 
-std::optional<IngredientCatalog::Refusal> IngredientCatalog::check(const IngredientFields& f) {
+std::optional<IngredientCatalog::Refusal> IngredientCatalog::check(const IngredientFields& f)
+{
     if (!filled(f.codigo)) return Refusal{Field::Codigo, QStringLiteral("Debe ingresar el Código")};
     if (!filled(f.nombre)) return Refusal{Field::Nombre, QStringLiteral("Debe ingresar la Descripción")};
     if (!filled(f.unidad)) return Refusal{Field::Unidad, QStringLiteral("Debe ingresar la Unidad")};
@@ -129,24 +136,28 @@ std::optional<IngredientCatalog::Refusal> IngredientCatalog::check(const Ingredi
     return std::nullopt;
 }
 
-bool IngredientCatalog::codeExists(const QString& code) const {
+bool IngredientCatalog::codeExists(const QString& code) const
+{
     Statement st(m_db, QStringLiteral("select id_producto from productos where codigo=? and idBase=?"),
                  {fixedWidthCode(code), m_idBase});
     return st.next();
 }
 
-bool IngredientCatalog::hasNutrientValues(qint64 id) const {
+bool IngredientCatalog::hasNutrientValues(qint64 id) const
+{
     Statement st(m_db, QStringLiteral("select 1 from producto_propiedad where id_producto=? limit 1"), {id});
     return st.next();
 }
 
-qint64 IngredientCatalog::newId() const {
+qint64 IngredientCatalog::newId() const
+{
     return std::max(m_db.newKey(QStringLiteral("productos"), QStringLiteral("id_producto")),
                     m_db.newKey(QStringLiteral("formula_producto"), QStringLiteral("id_producto")));
 }
 
 IngredientCatalog::SaveResult IngredientCatalog::save(std::optional<qint64> id, const IngredientFields& f,
-                                                      Messages& messages) {
+                                                      Messages& messages)
+{
     if (auto refusal = check(f)) {
         messages.error(refusal->message);
         return {false, id.value_or(0), refusal->field};
@@ -189,7 +200,8 @@ IngredientCatalog::SaveResult IngredientCatalog::save(std::optional<qint64> id, 
     }
 }
 
-bool IngredientCatalog::remove(qint64 id, const QString& nombre, Messages& messages) {
+bool IngredientCatalog::remove(qint64 id, const QString& nombre, Messages& messages)
+{
     if (!messages.question(QStringLiteral("Desea eliminar el Ingrediente ") + nombre + QStringLiteral(" ?")))
         return false;
     try {

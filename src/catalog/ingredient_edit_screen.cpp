@@ -20,7 +20,8 @@
 #include <QVBoxLayout>
 
 namespace {
-bool sameNumber(const QString& a, const QString& b) {
+bool sameNumber(const QString& a, const QString& b)
+{
     const auto x = NumberFormat::parse(a);
     const auto y = NumberFormat::parse(b);
     if (x && y) return *x == *y;
@@ -30,7 +31,8 @@ bool sameNumber(const QString& a, const QString& b) {
 
 IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, std::optional<qint64> id,
                                            QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_catalog(ctx.conn(), ctx.gIdBase), m_id(id) {
+    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_catalog(ctx.conn(), ctx.gIdBase), m_id(id)
+{
     setObjectName(QStringLiteral("frmproducto"));
     setWindowTitle(QStringLiteral("Ingredientes"));
 
@@ -100,7 +102,8 @@ IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, 
 }
 
 std::optional<qint64> IngredientEditScreen::edit(AppContext& ctx, Messages& messages,
-                                                 std::optional<qint64> id, QWidget* parent) {
+                                                 std::optional<qint64> id, QWidget* parent)
+{
     std::optional<IngredientEditScreen> screen;
     {
         WaitCursor wait;
@@ -111,7 +114,8 @@ std::optional<qint64> IngredientEditScreen::edit(AppContext& ctx, Messages& mess
     return screen->ingredientId();
 }
 
-void IngredientEditScreen::load() {
+void IngredientEditScreen::load()
+{
     try {
         if (!m_id) {
             m_ultimo->setText(m_catalog.lastCode());
@@ -144,7 +148,8 @@ void IngredientEditScreen::load() {
     restore();
 }
 
-void IngredientEditScreen::restore() {
+void IngredientEditScreen::restore()
+{
     m_codigo->setText(m_loaded.codigo);
     m_nombre->setText(m_loaded.nombre);
     m_unidad->setCurrentIndex(m_unidad->findText(m_loaded.unidad));
@@ -159,7 +164,8 @@ void IngredientEditScreen::restore() {
     }
 }
 
-bool IngredientEditScreen::hasChanges() const {
+bool IngredientEditScreen::hasChanges() const
+{
     // Compared as the boxes show them, so that a cost stored with more decimals is no change.
     const QString loadedCost =
         m_id ? NumberFormat::format(m_loaded.costo, QStringLiteral("0.0000"), m_ctx.gSepDecimal) : QString();
@@ -171,7 +177,8 @@ bool IngredientEditScreen::hasChanges() const {
            m_unidad->currentText().trimmed() != m_loaded.unidad.trimmed();
 }
 
-bool IngredientEditScreen::save() {
+bool IngredientEditScreen::save()
+{
     IngredientFields fields{m_codigo->text(), m_nombre->text(), m_unidad->currentText(), m_costo->text(),
                             m_materiaSeca->text()};
     // The boxes show rounded values: an untouched box keeps the stored value exactly.
@@ -197,14 +204,16 @@ bool IngredientEditScreen::save() {
     return true;
 }
 
-void IngredientEditScreen::reject() {
+void IngredientEditScreen::reject()
+{
     // A save that was asked for and refused keeps the screen open, so that nothing typed is lost.
     if (hasChanges() && m_messages.question(QStringLiteral("¿Desea Grabar las Modificaciones?")) && !save())
         return;
     QDialog::reject();
 }
 
-void IngredientEditScreen::focusField(IngredientCatalog::Field field) {
+void IngredientEditScreen::focusField(IngredientCatalog::Field field)
+{
     using F = IngredientCatalog::Field;
     QWidget* target = nullptr;
     switch (field) {
@@ -229,7 +238,8 @@ void IngredientEditScreen::focusField(IngredientCatalog::Field field) {
     if (target) target->setFocus();
 }
 
-bool IngredientEditScreen::eventFilter(QObject* watched, QEvent* event) {
+bool IngredientEditScreen::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
@@ -244,7 +254,8 @@ bool IngredientEditScreen::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void IngredientEditScreen::checkCostLeft() {
+void IngredientEditScreen::checkCostLeft()
+{
     const QString text = m_costo->text();
     if (text.trimmed().isEmpty()) return;
     if (const auto v = NumberFormat::parse(text)) {
@@ -261,7 +272,8 @@ void IngredientEditScreen::checkCostLeft() {
     });
 }
 
-void IngredientEditScreen::openNutrientValues() {
+void IngredientEditScreen::openNutrientValues()
+{
     if (!m_id) return;
     IngredientValuesScreen::open(m_ctx, m_messages, *m_id, this);
 }

@@ -29,7 +29,8 @@ enum Column { ColId, ColCodigo, ColNombre, ColUnidad, ColCosto, ColMateriaSeca }
 IngredientListScreen::IngredientListScreen(AppContext& ctx, Messages& messages, ListMode mode,
                                            const QPixmap& typePicture, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_messages(messages), m_mode(mode), m_picture(typePicture),
-      m_catalog(ctx.conn(), ctx.gIdBase) {
+      m_catalog(ctx.conn(), ctx.gIdBase)
+{
     setObjectName(QStringLiteral("frmproductos"));
     setWindowTitle(QStringLiteral("Ingredientes"));
 
@@ -145,19 +146,22 @@ IngredientListScreen::IngredientListScreen(AppContext& ctx, Messages& messages, 
 }
 
 std::optional<IngredientPick> IngredientListScreen::pick(AppContext& ctx, Messages& messages, QWidget* parent,
-                                                         const QPixmap& typePicture) {
+                                                         const QPixmap& typePicture)
+{
     IngredientListScreen screen(ctx, messages, ListMode::BUSCAR, typePicture, parent);
     screen.exec();
     return screen.picked();
 }
 
 void IngredientListScreen::maintain(AppContext& ctx, Messages& messages, QWidget* parent,
-                                    const QPixmap& typePicture) {
+                                    const QPixmap& typePicture)
+{
     IngredientListScreen screen(ctx, messages, ListMode::ABM, typePicture, parent);
     screen.exec();
 }
 
-IngredientFilter IngredientListScreen::filter() const {
+IngredientFilter IngredientListScreen::filter() const
+{
     IngredientFilter f;
     f.codeFrom = m_codeFrom->text();
     f.codeTo = m_codeTo->text();
@@ -171,7 +175,8 @@ IngredientFilter IngredientListScreen::filter() const {
     return f;
 }
 
-bool IngredientListScreen::search() {
+bool IngredientListScreen::search()
+{
     const IngredientFilter f = filter();
     if (const auto refusal = IngredientCatalog::checkFilter(f)) {
         m_messages.error(refusal->message);
@@ -199,7 +204,8 @@ bool IngredientListScreen::search() {
     return true;
 }
 
-void IngredientListScreen::updateButtons() {
+void IngredientListScreen::updateButtons()
+{
     const bool any = m_grid->rowCount() > 0;
     m_editar->setEnabled(any);
     m_eliminar->setEnabled(any);
@@ -207,7 +213,8 @@ void IngredientListScreen::updateButtons() {
     m_seleccionar->setEnabled(any);
 }
 
-void IngredientListScreen::clearFilters() {
+void IngredientListScreen::clearFilters()
+{
     for (QLineEdit* box :
          {m_codeFrom, m_codeTo, m_descripcion, m_costFrom, m_costTo, m_nutriente, m_valueFrom, m_valueTo})
         box->clear();
@@ -217,7 +224,8 @@ void IngredientListScreen::clearFilters() {
     search();
 }
 
-void IngredientListScreen::chooseNutrient() {
+void IngredientListScreen::chooseNutrient()
+{
     const auto picked = NutrientListScreen::pick(m_ctx, m_messages, this, m_picture);
     if (!picked || picked->id < 1) {
         m_nutrientId = 0;
@@ -228,24 +236,28 @@ void IngredientListScreen::chooseNutrient() {
     m_nutriente->setText(picked->nombre);
 }
 
-qint64 IngredientListScreen::selectedId() const {
+qint64 IngredientListScreen::selectedId() const
+{
     return GridHelper::selectedText(m_grid, ColId).toLongLong();
 }
 
-void IngredientListScreen::act() {
+void IngredientListScreen::act()
+{
     if (m_mode == ListMode::BUSCAR)
         selectCurrent();
     else
         editSelected();
 }
 
-void IngredientListScreen::addNew() {
+void IngredientListScreen::addNew()
+{
     if (const auto id = IngredientEditScreen::edit(m_ctx, m_messages, std::nullopt, this))
         m_keepId = QString::number(*id);
     search();
 }
 
-void IngredientListScreen::editSelected() {
+void IngredientListScreen::editSelected()
+{
     const qint64 id = selectedId();
     if (id < 1) return;
     m_keepId = QString::number(id);
@@ -253,14 +265,16 @@ void IngredientListScreen::editSelected() {
     search();
 }
 
-void IngredientListScreen::deleteSelected() {
+void IngredientListScreen::deleteSelected()
+{
     const qint64 id = selectedId();
     if (id < 1) return;
     m_keepId = QString::number(id);
     if (m_catalog.remove(id, GridHelper::selectedText(m_grid, ColNombre), m_messages)) search();
 }
 
-void IngredientListScreen::openNutrientValues() {
+void IngredientListScreen::openNutrientValues()
+{
     const qint64 id = selectedId();
     if (id < 1) return;
     m_keepId = QString::number(id);
@@ -269,7 +283,8 @@ void IngredientListScreen::openNutrientValues() {
     screen.exec();
 }
 
-void IngredientListScreen::selectCurrent() {
+void IngredientListScreen::selectCurrent()
+{
     const qint64 id = selectedId();
     if (id < 1) return;
     try {
@@ -283,11 +298,13 @@ void IngredientListScreen::selectCurrent() {
     }
 }
 
-ListReport IngredientListScreen::report() const {
+ListReport IngredientListScreen::report() const
+{
     return CatalogReports::ingredients(m_catalog.search(m_lastFilter), m_ctx.gSepDecimal);
 }
 
-void IngredientListScreen::print() {
+void IngredientListScreen::print()
+{
     std::optional<ListReport> printed;
     try {
         WaitCursor wait;

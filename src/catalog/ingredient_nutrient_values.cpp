@@ -7,7 +7,8 @@
 #include "data/db_error.h"
 #include "data/statement.h"
 
-std::vector<NutrientValueRow> IngredientNutrientValues::list(const QString& nameFilter) const {
+std::vector<NutrientValueRow> IngredientNutrientValues::list(const QString& nameFilter) const
+{
     QString sql =
         QStringLiteral("select pp.id_producto,pp.id_propiedad,p.nombre,pp.valor from producto_propiedad pp "
                        "join propiedades p on pp.id_propiedad=p.id_propiedad where pp.id_producto=?");
@@ -28,12 +29,14 @@ std::vector<NutrientValueRow> IngredientNutrientValues::list(const QString& name
     return out;
 }
 
-QString IngredientNutrientValues::valueText(const std::optional<double>& valor, QChar sep) {
+QString IngredientNutrientValues::valueText(const std::optional<double>& valor, QChar sep)
+{
     return valor ? NumberFormat::format(*valor, QStringLiteral("#####0.00000"), sep) : QString();
 }
 
 IngredientNutrientValues::EditEnd IngredientNutrientValues::endEdit(const Edit& edit, const QString& text,
-                                                                    Decision decision, Messages& messages) {
+                                                                    Decision decision, Messages& messages)
+{
     const auto typed = NumberFormat::parse(text);
     if (typed && edit.oldValue && *typed == *edit.oldValue) decision = Discard;
     if (decision == Undecided) {
@@ -63,7 +66,8 @@ IngredientNutrientValues::EditEnd IngredientNutrientValues::endEdit(const Edit& 
     }
 }
 
-bool IngredientNutrientValues::add(qint64 idPropiedad, Messages& messages) {
+bool IngredientNutrientValues::add(qint64 idPropiedad, Messages& messages)
+{
     try {
         if (Statement(m_db,
                       QStringLiteral("select id_producto from producto_propiedad where id_producto=? and "
@@ -83,7 +87,8 @@ bool IngredientNutrientValues::add(qint64 idPropiedad, Messages& messages) {
     }
 }
 
-bool IngredientNutrientValues::remove(qint64 idPropiedad, const QString& nombre, Messages& messages) {
+bool IngredientNutrientValues::remove(qint64 idPropiedad, const QString& nombre, Messages& messages)
+{
     if (!messages.question(QStringLiteral("¿Confirma la eliminación del Nutriente ") + nombre +
                            QStringLiteral(" para el Producto?")))
         return false;

@@ -28,7 +28,9 @@ public:
     enum class EditEnd { Unchanged, Written, Refused, Failed };
 
     IngredientNutrientValues(Database& db, qint64 ingredientId, QChar sepDecimal)
-        : m_db(db), m_id(ingredientId), m_sep(sepDecimal) {}
+        : m_db(db), m_id(ingredientId), m_sep(sepDecimal)
+    {
+    }
 
     qint64 ingredientId() const { return m_id; }
     // Most contained first; equal values (zeros included) by name. Throws DbError.

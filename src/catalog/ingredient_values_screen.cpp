@@ -27,7 +27,8 @@ enum Column { ColProducto, ColPropiedad, ColNombre, ColValor };
 
 IngredientValuesScreen::IngredientValuesScreen(AppContext& ctx, Messages& messages, qint64 ingredientId,
                                                const QString& caption, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_values(ctx.conn(), ingredientId, ctx.gSepDecimal) {
+    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_values(ctx.conn(), ingredientId, ctx.gSepDecimal)
+{
     setObjectName(QStringLiteral("frmproducto_propiedades"));
     setWindowTitle(caption);
 
@@ -69,8 +70,7 @@ IngredientValuesScreen::IngredientValuesScreen(AppContext& ctx, Messages& messag
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_noMatches);
     buttons->addStretch();
-    for (QPushButton* b : {nuevo, editar, eliminar, cerrar})
-        buttons->addWidget(b);
+    for (QPushButton* b : {nuevo, editar, eliminar, cerrar}) buttons->addWidget(b);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -81,7 +81,8 @@ IngredientValuesScreen::IngredientValuesScreen(AppContext& ctx, Messages& messag
     list();
 }
 
-void IngredientValuesScreen::open(AppContext& ctx, Messages& messages, qint64 ingredientId, QWidget* parent) {
+void IngredientValuesScreen::open(AppContext& ctx, Messages& messages, qint64 ingredientId, QWidget* parent)
+{
     QString caption;
     try {
         caption = IngredientCatalog(ctx.conn(), ctx.gIdBase).name(ingredientId).value_or(QString()).trimmed();
@@ -93,7 +94,8 @@ void IngredientValuesScreen::open(AppContext& ctx, Messages& messages, qint64 in
     screen.exec();
 }
 
-void IngredientValuesScreen::list() {
+void IngredientValuesScreen::list()
+{
     std::vector<QStringList> rows;
     try {
         for (const auto& r : m_values.list(m_filter->text()))
@@ -105,7 +107,8 @@ void IngredientValuesScreen::list() {
     GridHelper::fill(m_grid, rows, m_noMatches, m_keepId, ColPropiedad);
 }
 
-void IngredientValuesScreen::startEdit(int row, const QString& typed) {
+void IngredientValuesScreen::startEdit(int row, const QString& typed)
+{
     if (m_editing || row < 0 || row >= m_grid->rowCount()) return;
     m_grid->selectRow(row);
     m_editRow = row;
@@ -123,7 +126,8 @@ void IngredientValuesScreen::startEdit(int row, const QString& typed) {
     m_editor->setFocus();
 }
 
-void IngredientValuesScreen::finishEdit() {
+void IngredientValuesScreen::finishEdit()
+{
     if (!m_editing) return;
     m_editing = false;
     m_editor->hide();
@@ -142,7 +146,8 @@ void IngredientValuesScreen::finishEdit() {
     GridHelper::reselect(m_grid, ColPropiedad, m_keepId);
 }
 
-bool IngredientValuesScreen::eventFilter(QObject* watched, QEvent* event) {
+bool IngredientValuesScreen::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == m_editor) {
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
@@ -173,7 +178,8 @@ bool IngredientValuesScreen::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void IngredientValuesScreen::addNutrient() {
+void IngredientValuesScreen::addNutrient()
+{
     if (m_editing) finishEdit();
     const auto picked = NutrientListScreen::pick(m_ctx, m_messages, this);
     if (!picked || picked->id < 1) return;
@@ -187,7 +193,8 @@ void IngredientValuesScreen::addNutrient() {
         }
 }
 
-void IngredientValuesScreen::deleteNutrient() {
+void IngredientValuesScreen::deleteNutrient()
+{
     if (m_editing) finishEdit();
     const int row = m_grid->currentRow();
     if (row < 0 || m_grid->selectionModel()->selectedRows().isEmpty()) return;
@@ -196,7 +203,8 @@ void IngredientValuesScreen::deleteNutrient() {
         list();
 }
 
-void IngredientValuesScreen::reject() {
+void IngredientValuesScreen::reject()
+{
     if (m_editing) finishEdit();
     if (m_editing) return; // a refused value keeps the editor, and the screen, open
     QDialog::reject();

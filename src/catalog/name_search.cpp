@@ -1,10 +1,12 @@
 #include "catalog/name_search.h"
 
-QString NameSearch::contains(const QString& column) {
+QString NameSearch::contains(const QString& column)
+{
     return QStringLiteral("fold(%1) like '%' || fold(?) || '%' escape '\\'").arg(column);
 }
 
-QString NameSearch::parameter(const QString& typed) {
+QString NameSearch::parameter(const QString& typed)
+{
     QString t = typed.trimmed();
     t.replace(u'\\', QStringLiteral("\\\\"));
     t.replace(u'%', QStringLiteral("\\%"));
@@ -12,6 +14,7 @@ QString NameSearch::parameter(const QString& typed) {
     return t;
 }
 
-QString NameSearch::orderBy(const QString& column) {
+QString NameSearch::orderBy(const QString& column)
+{
     return QStringLiteral("fold(%1), %1").arg(column);
 }

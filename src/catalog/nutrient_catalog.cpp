@@ -9,7 +9,8 @@
 
 #include <algorithm>
 
-std::vector<NutrientRow> NutrientCatalog::search(const QString& description) const {
+std::vector<NutrientRow> NutrientCatalog::search(const QString& description) const
+{
     QString sql = QStringLiteral("select p.id_propiedad,p.nombre,p.unidad from propiedades p where 1=1");
     QVariantList params;
     if (!description.trimmed().isEmpty()) {
@@ -25,7 +26,8 @@ std::vector<NutrientRow> NutrientCatalog::search(const QString& description) con
     return out;
 }
 
-std::optional<NutrientRow> NutrientCatalog::load(qint64 id) const {
+std::optional<NutrientRow> NutrientCatalog::load(qint64 id) const
+{
     Statement st(m_db,
                  QStringLiteral("select id_propiedad,nombre,unidad from propiedades where id_propiedad=?"),
                  {id});
@@ -33,13 +35,15 @@ std::optional<NutrientRow> NutrientCatalog::load(qint64 id) const {
     return NutrientRow{st.value(0).toLongLong(), st.value(1).toString(), st.value(2).toString()};
 }
 
-qint64 NutrientCatalog::newId() const {
+qint64 NutrientCatalog::newId() const
+{
     return std::max(m_db.newKey(QStringLiteral("propiedades"), QStringLiteral("id_propiedad")),
                     m_db.newKey(QStringLiteral("formula_propiedad"), QStringLiteral("id_propiedad")));
 }
 
 NutrientCatalog::SaveResult NutrientCatalog::save(std::optional<qint64> id, const QString& nombre,
-                                                  const QString& unidad, Messages& messages) {
+                                                  const QString& unidad, Messages& messages)
+{
     if (nombre.trimmed().isEmpty()) {
         messages.error(QStringLiteral("Debe ingresar la Descripción"));
         return {false, id.value_or(0), Field::Nombre};
@@ -74,7 +78,8 @@ NutrientCatalog::SaveResult NutrientCatalog::save(std::optional<qint64> id, cons
     }
 }
 
-bool NutrientCatalog::remove(qint64 id, const QString& nombre, Messages& messages) {
+bool NutrientCatalog::remove(qint64 id, const QString& nombre, Messages& messages)
+{
     if (!messages.question(QStringLiteral("Desea eliminar el Nutriente ") + nombre + QStringLiteral(" ?")))
         return false;
     try {

@@ -17,7 +17,8 @@
 
 NutrientEditScreen::NutrientEditScreen(AppContext& ctx, Messages& messages, std::optional<qint64> id,
                                        QWidget* parent)
-    : QDialog(parent), m_messages(messages), m_catalog(ctx.conn()), m_id(id) {
+    : QDialog(parent), m_messages(messages), m_catalog(ctx.conn()), m_id(id)
+{
     setObjectName(QStringLiteral("frmpropiedad"));
     setWindowTitle(QStringLiteral("Nutrientes"));
 
@@ -73,7 +74,8 @@ NutrientEditScreen::NutrientEditScreen(AppContext& ctx, Messages& messages, std:
 }
 
 std::optional<qint64> NutrientEditScreen::edit(AppContext& ctx, Messages& messages, std::optional<qint64> id,
-                                               QWidget* parent) {
+                                               QWidget* parent)
+{
     std::optional<NutrientEditScreen> screen;
     {
         WaitCursor wait;
@@ -84,18 +86,21 @@ std::optional<qint64> NutrientEditScreen::edit(AppContext& ctx, Messages& messag
     return screen->savedId();
 }
 
-void NutrientEditScreen::restore() {
+void NutrientEditScreen::restore()
+{
     m_nombre->setText(m_loaded.nombre);
     m_unidad->setCurrentIndex(m_unidad->findText(m_loaded.unidad));
     m_unidad->setEditText(m_loaded.unidad);
 }
 
-bool NutrientEditScreen::hasChanges() const {
+bool NutrientEditScreen::hasChanges() const
+{
     return m_nombre->text() != m_loaded.nombre ||
            m_unidad->currentText().trimmed() != m_loaded.unidad.trimmed();
 }
 
-bool NutrientEditScreen::save() {
+bool NutrientEditScreen::save()
+{
     NutrientCatalog::SaveResult result;
     {
         WaitCursor wait;
@@ -111,7 +116,8 @@ bool NutrientEditScreen::save() {
     return true;
 }
 
-void NutrientEditScreen::reject() {
+void NutrientEditScreen::reject()
+{
     // A save that was asked for and refused keeps the screen open, so that nothing typed is lost.
     if (hasChanges() && m_messages.question(QStringLiteral("¿Desea Grabar las Modificaciones?"))) {
         save();

@@ -24,7 +24,8 @@ enum Column { ColId, ColNombre, ColUnidad };
 NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, ListMode mode,
                                        const QPixmap& typePicture, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_messages(messages), m_mode(mode), m_picture(typePicture),
-      m_catalog(ctx.conn()) {
+      m_catalog(ctx.conn())
+{
     setObjectName(QStringLiteral("frmpropiedades"));
     setWindowTitle(QStringLiteral("Nutrientes"));
 
@@ -66,8 +67,7 @@ NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, List
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_noMatches);
     buttons->addStretch();
-    for (QPushButton* b : {nuevo, editar, eliminar, imprimir, seleccionar, cerrar})
-        buttons->addWidget(b);
+    for (QPushButton* b : {nuevo, editar, eliminar, imprimir, seleccionar, cerrar}) buttons->addWidget(b);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -81,19 +81,22 @@ NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, List
 }
 
 std::optional<NutrientPick> NutrientListScreen::pick(AppContext& ctx, Messages& messages, QWidget* parent,
-                                                     const QPixmap& typePicture) {
+                                                     const QPixmap& typePicture)
+{
     NutrientListScreen screen(ctx, messages, ListMode::BUSCAR, typePicture, parent);
     screen.exec();
     return screen.picked();
 }
 
 void NutrientListScreen::maintain(AppContext& ctx, Messages& messages, QWidget* parent,
-                                  const QPixmap& typePicture) {
+                                  const QPixmap& typePicture)
+{
     NutrientListScreen screen(ctx, messages, ListMode::ABM, typePicture, parent);
     screen.exec();
 }
 
-void NutrientListScreen::search() {
+void NutrientListScreen::search()
+{
     WaitCursor wait;
     std::vector<QStringList> rows;
     try {
@@ -106,29 +109,34 @@ void NutrientListScreen::search() {
     if (GridHelper::fill(m_grid, rows, m_noMatches, m_keepId, ColId) && !m_firstSearch) m_grid->setFocus();
 }
 
-void NutrientListScreen::clearFilters() {
+void NutrientListScreen::clearFilters()
+{
     m_descripcion->clear();
     search();
 }
 
-qint64 NutrientListScreen::selectedId() const {
+qint64 NutrientListScreen::selectedId() const
+{
     return GridHelper::selectedText(m_grid, ColId).toLongLong();
 }
 
-void NutrientListScreen::act() {
+void NutrientListScreen::act()
+{
     if (m_mode == ListMode::BUSCAR)
         selectCurrent();
     else
         editSelected();
 }
 
-void NutrientListScreen::addNew() {
+void NutrientListScreen::addNew()
+{
     if (const auto id = NutrientEditScreen::edit(m_ctx, m_messages, std::nullopt, this))
         m_keepId = QString::number(*id);
     search();
 }
 
-void NutrientListScreen::editSelected() {
+void NutrientListScreen::editSelected()
+{
     const qint64 id = selectedId();
     if (id < 1) return;
     m_keepId = QString::number(id);
@@ -136,25 +144,29 @@ void NutrientListScreen::editSelected() {
     search();
 }
 
-void NutrientListScreen::deleteSelected() {
+void NutrientListScreen::deleteSelected()
+{
     const qint64 id = selectedId();
     if (id < 1) return;
     m_keepId = QString::number(id);
     if (m_catalog.remove(id, GridHelper::selectedText(m_grid, ColNombre), m_messages)) search();
 }
 
-void NutrientListScreen::selectCurrent() {
+void NutrientListScreen::selectCurrent()
+{
     const qint64 id = selectedId();
     if (id < 1) return;
     m_picked = NutrientPick{id, GridHelper::selectedText(m_grid, ColNombre)};
     accept();
 }
 
-ListReport NutrientListScreen::report() const {
+ListReport NutrientListScreen::report() const
+{
     return CatalogReports::nutrients(m_catalog.search(m_lastFilter));
 }
 
-void NutrientListScreen::print() {
+void NutrientListScreen::print()
+{
     std::optional<ListReport> printed;
     try {
         WaitCursor wait;

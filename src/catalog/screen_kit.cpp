@@ -12,11 +12,13 @@
 namespace {
 class EnterFilter : public QObject {
 public:
-    EnterFilter(QObject* parent, std::function<void()> action)
-        : QObject(parent), m_action(std::move(action)) {}
+    EnterFilter(QObject* parent, std::function<void()> action) : QObject(parent), m_action(std::move(action))
+    {
+    }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject*, QEvent* event) override
+    {
         if (event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
@@ -31,7 +33,8 @@ private:
 };
 } // namespace
 
-QPushButton* ScreenKit::button(QWidget* parent, const QString& objectName, const QString& text) {
+QPushButton* ScreenKit::button(QWidget* parent, const QString& objectName, const QString& text)
+{
     auto* b = new QPushButton(text, parent);
     b->setObjectName(objectName);
     b->setAutoDefault(false);
@@ -39,19 +42,22 @@ QPushButton* ScreenKit::button(QWidget* parent, const QString& objectName, const
     return b;
 }
 
-QLineEdit* ScreenKit::box(QWidget* parent, const QString& objectName) {
+QLineEdit* ScreenKit::box(QWidget* parent, const QString& objectName)
+{
     auto* e = new QLineEdit(parent);
     e->setObjectName(objectName);
     return e;
 }
 
-QLabel* ScreenKit::label(QWidget* parent, const QString& text, QWidget* buddy) {
+QLabel* ScreenKit::label(QWidget* parent, const QString& text, QWidget* buddy)
+{
     auto* l = new QLabel(text, parent);
     if (buddy) l->setBuddy(buddy);
     return l;
 }
 
-QLabel* ScreenKit::noMatchesLabel(QWidget* parent) {
+QLabel* ScreenKit::noMatchesLabel(QWidget* parent)
+{
     auto* l = new QLabel(GridHelper::noMatchesText(), parent);
     l->setObjectName(QStringLiteral("lblNoHubo"));
     QPalette p = l->palette();
@@ -64,7 +70,8 @@ QLabel* ScreenKit::noMatchesLabel(QWidget* parent) {
     return l;
 }
 
-QLabel* ScreenKit::typePicture(QWidget* parent, const QPixmap& picture) {
+QLabel* ScreenKit::typePicture(QWidget* parent, const QPixmap& picture)
+{
     auto* l = new QLabel(parent);
     l->setObjectName(QStringLiteral("picTipoFormulacion"));
     l->setPixmap(picture);
@@ -72,7 +79,8 @@ QLabel* ScreenKit::typePicture(QWidget* parent, const QPixmap& picture) {
     return l;
 }
 
-void ScreenKit::setLocked(QLineEdit* box, bool locked) {
+void ScreenKit::setLocked(QLineEdit* box, bool locked)
+{
     box->setReadOnly(locked);
     box->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
     QPalette p = box->palette();
@@ -80,10 +88,12 @@ void ScreenKit::setLocked(QLineEdit* box, bool locked) {
     box->setPalette(p);
 }
 
-bool ScreenKit::isLocked(const QLineEdit* box) {
+bool ScreenKit::isLocked(const QLineEdit* box)
+{
     return box->isReadOnly();
 }
 
-void ScreenKit::onEnter(QWidget* widget, std::function<void()> action) {
+void ScreenKit::onEnter(QWidget* widget, std::function<void()> action)
+{
     widget->installEventFilter(new EnterFilter(widget, std::move(action)));
 }

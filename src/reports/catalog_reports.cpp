@@ -4,7 +4,8 @@
 #include "catalog/nutrient_catalog.h"
 #include "common/number_format.h"
 
-ListReport CatalogReports::ingredients(const std::vector<IngredientRow>& rows, QChar sep) {
+ListReport CatalogReports::ingredients(const std::vector<IngredientRow>& rows, QChar sep)
+{
     ListReport report(QStringLiteral("repIngredientes"), QStringLiteral("Ingredientes"),
                       {{QStringLiteral("Código"), 30, Qt::AlignLeft},
                        {QStringLiteral("Descripción"), 0, Qt::AlignLeft},
@@ -16,11 +17,11 @@ ListReport CatalogReports::ingredients(const std::vector<IngredientRow>& rows, Q
     return report;
 }
 
-ListReport CatalogReports::nutrients(const std::vector<NutrientRow>& rows) {
+ListReport CatalogReports::nutrients(const std::vector<NutrientRow>& rows)
+{
     ListReport report(
         QStringLiteral("repNutrientes"), QStringLiteral("Nutrientes"),
         {{QStringLiteral("Descripción"), 0, Qt::AlignLeft}, {QStringLiteral("Unidad"), 30, Qt::AlignLeft}});
-    for (const auto& r : rows)
-        report.addRow({r.nombre, r.unidad});
+    for (const auto& r : rows) report.addRow({r.nombre, r.unidad});
     return report;
 }

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-std::vector<ReportPage> ListReport::pages(const QSizeF& areaMm, const QDate& date) const {
+std::vector<ReportPage> ListReport::pages(const QSizeF& areaMm, const QDate& date) const
+{
     const double width = areaMm.width();
     // Column edges: fixed widths first, the rest to the columns without one.
     double fixed = 0;

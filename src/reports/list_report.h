@@ -36,7 +36,9 @@ struct ReportPage {
 class ListReport {
 public:
     ListReport(const QString& name, const QString& title, const QList<ReportColumn>& columns)
-        : m_name(name), m_title(title), m_columns(columns) {}
+        : m_name(name), m_title(title), m_columns(columns)
+    {
+    }
 
     QString name() const { return m_name; }
     QString title() const { return m_title; }

@@ -15,7 +15,8 @@
 #include <QToolBar>
 
 namespace {
-QFont fontFor(ReportText::Style style) {
+QFont fontFor(ReportText::Style style)
+{
     QFont f(QStringLiteral("Arial"));
     f.setStyleHint(QFont::SansSerif);
     switch (style) {
@@ -39,7 +40,8 @@ QFont fontFor(ReportText::Style style) {
 }
 } // namespace
 
-void ListReportPreview::paint(const ListReport& report, QPagedPaintDevice& device, const QDate& date) {
+void ListReportPreview::paint(const ListReport& report, QPagedPaintDevice& device, const QDate& date)
+{
     const QPageLayout layout = device.pageLayout();
     const QRectF area = layout.paintRect(QPageLayout::Millimeter);
     const auto pages = report.pages(area.size(), date);
@@ -53,8 +55,7 @@ void ListReportPreview::paint(const ListReport& report, QPagedPaintDevice& devic
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) device.newPage();
         painter.setPen(QPen(Qt::black, 0.3 * dotsPerMm));
-        for (const QRectF& frame : pages[i].frames)
-            painter.drawRect(toDevice(frame));
+        for (const QRectF& frame : pages[i].frames) painter.drawRect(toDevice(frame));
         for (const ReportText& t : pages[i].texts) {
             const QFont font = fontFor(t.style);
             painter.setFont(font);
@@ -66,7 +67,8 @@ void ListReportPreview::paint(const ListReport& report, QPagedPaintDevice& devic
     }
 }
 
-bool ListReportPreview::savePdf(const ListReport& report, const QString& path, const QDate& date) {
+bool ListReportPreview::savePdf(const ListReport& report, const QString& path, const QDate& date)
+{
     QPdfWriter pdf(path);
     pdf.setTitle(report.title());
     pdf.setPageSize(QPageSize(QPageSize::A4));
@@ -75,7 +77,8 @@ bool ListReportPreview::savePdf(const ListReport& report, const QString& path, c
     return QFileInfo(path).exists() && QFileInfo(path).size() > 0;
 }
 
-void ListReportPreview::exec(const ListReport& report, QWidget* parent) {
+void ListReportPreview::exec(const ListReport& report, QWidget* parent)
+{
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);

@@ -7,7 +7,8 @@
 
 // Acts on the next modal window that opens (a sub-screen or a preview shown with exec()), as the
 // user would, once it is on screen.
-inline void whenModal(std::function<void(QWidget*)> act) {
+inline void whenModal(std::function<void(QWidget*)> act)
+{
     QWidget* before = QApplication::activeModalWidget();
     auto* timer = new QTimer(qApp);
     timer->setInterval(5);
@@ -21,6 +22,7 @@ inline void whenModal(std::function<void(QWidget*)> act) {
     timer->start();
 }
 
-template <class T> T* child(QWidget* w, const char* name) {
+template <class T> T* child(QWidget* w, const char* name)
+{
     return w->findChild<T*>(QString::fromLatin1(name));
 }

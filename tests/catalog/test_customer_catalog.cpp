@@ -16,7 +16,8 @@ private slots:
 };
 
 namespace {
-void seed(Database& db) {
+void seed(Database& db)
+{
     const char* sql =
         "insert into clientes (idCliente,nombre,direccion,localidad,telefono,mail) values (?,?,?,?,?,?)";
     db.exec(sql, {1, "Granja O'Brien", "Ruta 5 km 3", "Pergamino", "0247", "ob@x.ar"});
@@ -24,15 +25,16 @@ void seed(Database& db) {
     db.exec(sql, {3, "Avícola del Sur", QVariant(), QVariant(), QVariant(), QVariant()});
 }
 
-QStringList names(const std::vector<Customer>& rows) {
+QStringList names(const std::vector<Customer>& rows)
+{
     QStringList out;
-    for (const auto& c : rows)
-        out << c.nombre;
+    for (const auto& c : rows) out << c.nombre;
     return out;
 }
 } // namespace
 
-void TestCustomerCatalog::search_data() {
+void TestCustomerCatalog::search_data()
+{
     QTest::addColumn<QString>("nombre");
     QTest::addColumn<QString>("localidad");
     QTest::addColumn<QStringList>("expected");
@@ -53,7 +55,8 @@ void TestCustomerCatalog::search_data() {
                                                        << "a" << QStringList{};
 }
 
-void TestCustomerCatalog::search() {
+void TestCustomerCatalog::search()
+{
     QFETCH(QString, nombre);
     QFETCH(QString, localidad);
     QFETCH(QStringList, expected);
@@ -62,7 +65,8 @@ void TestCustomerCatalog::search() {
     QCOMPARE(names(CustomerCatalog(t.db()).search(nombre, localidad)), expected);
 }
 
-void TestCustomerCatalog::saveNewAndExisting() {
+void TestCustomerCatalog::saveNewAndExisting()
+{
     TempDatabase t;
     ScriptedMessages messages;
     CustomerCatalog catalog(t.db());
@@ -79,7 +83,8 @@ void TestCustomerCatalog::saveNewAndExisting() {
     QCOMPARE(messages.texts(), QStringList{"Se ha producido un error"});
 }
 
-void TestCustomerCatalog::nameRequired() {
+void TestCustomerCatalog::nameRequired()
+{
     TempDatabase t;
     ScriptedMessages messages;
     QVERIFY(!CustomerCatalog(t.db()).save({0, "  ", "Calle", "", "", ""}, messages));
@@ -88,7 +93,8 @@ void TestCustomerCatalog::nameRequired() {
     QCOMPARE(t.db().scalar("select count(*) from clientes").toInt(), 0);
 }
 
-void TestCustomerCatalog::remove_data() {
+void TestCustomerCatalog::remove_data()
+{
     QTest::addColumn<int>("formulaType"); // 0: no formula names the customer
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QStringList>("messages");
@@ -101,7 +107,8 @@ void TestCustomerCatalog::remove_data() {
     QTest::newRow("formulas only in another type") << 3 << true << QStringList{ask, refused} << false;
 }
 
-void TestCustomerCatalog::remove() {
+void TestCustomerCatalog::remove()
+{
     QFETCH(int, formulaType);
     QFETCH(bool, answer);
     QFETCH(QStringList, messages);

@@ -21,22 +21,24 @@ private slots:
 };
 
 namespace {
-void seed(Database& db) {
+void seed(Database& db)
+{
     const char* sql =
         "insert into clientes (idCliente,nombre,direccion,localidad,telefono,mail) values (?,?,?,?,?,?)";
     db.exec(sql, {1, "Granja Norte", "Ruta 5", "Pergamino", "0247", ""});
     db.exec(sql, {2, "Avícola Sur", "Calle 9", "Tandil", "", ""});
 }
 
-QStringList column(QTableWidget* grid, int c) {
+QStringList column(QTableWidget* grid, int c)
+{
     QStringList out;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        out << grid->item(r, c)->text();
+    for (int r = 0; r < grid->rowCount(); ++r) out << grid->item(r, c)->text();
     return out;
 }
 } // namespace
 
-void TestCustomerScreens::listColumnsAndFilters() {
+void TestCustomerScreens::listColumnsAndFilters()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -50,8 +52,7 @@ void TestCustomerScreens::listColumnsAndFilters() {
     auto* grid = child<QTableWidget>(&list, "flexgrid1");
     QVERIFY(grid->isColumnHidden(0));
     QStringList headers;
-    for (int c = 1; c < 4; ++c)
-        headers << grid->horizontalHeaderItem(c)->text();
+    for (int c = 1; c < 4; ++c) headers << grid->horizontalHeaderItem(c)->text();
     QCOMPARE(headers, (QStringList{"Nombre", "Dirección", "Localidad"}));
     QCOMPARE(column(grid, 1), (QStringList{"Avícola Sur", "Granja Norte"}));
     QCOMPARE(column(grid, 3), (QStringList{"Tandil", "Pergamino"}));
@@ -63,13 +64,15 @@ void TestCustomerScreens::listColumnsAndFilters() {
     QCOMPARE(grid->rowCount(), 2);
 }
 
-void TestCustomerScreens::pickInBuscarMode_data() {
+void TestCustomerScreens::pickInBuscarMode_data()
+{
     QTest::addColumn<bool>("pick");
     QTest::newRow("Seleccionar") << true;
     QTest::newRow("closed without a pick") << false;
 }
 
-void TestCustomerScreens::pickInBuscarMode() {
+void TestCustomerScreens::pickInBuscarMode()
+{
     QFETCH(bool, pick);
     TempDatabase t;
     seed(t.db());
@@ -87,7 +90,8 @@ void TestCustomerScreens::pickInBuscarMode() {
     }
 }
 
-void TestCustomerScreens::newCustomerFromList() {
+void TestCustomerScreens::newCustomerFromList()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -111,7 +115,8 @@ void TestCustomerScreens::newCustomerFromList() {
              QStringLiteral("c@n.ar"));
 }
 
-void TestCustomerScreens::editScreenCloseWithChanges_data() {
+void TestCustomerScreens::editScreenCloseWithChanges_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QString>("stored");
@@ -121,7 +126,8 @@ void TestCustomerScreens::editScreenCloseWithChanges_data() {
     QTest::newRow("Yes with the name cleared: refused, stays") << "" << true << "Granja Norte" << false;
 }
 
-void TestCustomerScreens::editScreenCloseWithChanges() {
+void TestCustomerScreens::editScreenCloseWithChanges()
+{
     QFETCH(QString, name);
     QFETCH(bool, answer);
     QFETCH(QString, stored);

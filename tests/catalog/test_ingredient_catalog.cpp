@@ -34,7 +34,8 @@ private slots:
 
 namespace {
 // Names sort in the same order as the codes, so a code range can be read off the result.
-void seed(Database& db) {
+void seed(Database& db)
+{
     fixture::nutrient(db, 1, QStringLiteral("Proteína"));
     fixture::nutrient(db, 2, QStringLiteral("Fibra"));
     fixture::ingredient(db, 1, 1, QStringLiteral("3"), QStringLiteral("Afrechillo de trigo"),
@@ -56,20 +57,22 @@ void seed(Database& db) {
     }
 }
 
-QStringList codes(const std::vector<IngredientRow>& rows) {
+QStringList codes(const std::vector<IngredientRow>& rows)
+{
     QStringList out;
-    for (const auto& r : rows)
-        out << r.codigo;
+    for (const auto& r : rows) out << r.codigo;
     return out;
 }
 
 IngredientFields fields(const QString& code, const QString& name, const QString& unit, const QString& cost,
-                        const QString& dryMatter) {
+                        const QString& dryMatter)
+{
     return IngredientFields{code, name, unit, cost, dryMatter};
 }
 } // namespace
 
-void TestIngredientCatalog::search_data() {
+void TestIngredientCatalog::search_data()
+{
     QTest::addColumn<IngredientFilter>("filter");
     QTest::addColumn<QStringList>("expected");
     auto f = [](auto&& set) {
@@ -122,7 +125,8 @@ void TestIngredientCatalog::search_data() {
     QTest::newRow("nothing matches") << f([](auto& x) { x.codeFrom = "99"; }) << QStringList{};
 }
 
-void TestIngredientCatalog::search() {
+void TestIngredientCatalog::search()
+{
     QFETCH(IngredientFilter, filter);
     QFETCH(QStringList, expected);
     TempDatabase t;
@@ -130,7 +134,8 @@ void TestIngredientCatalog::search() {
     QCOMPARE(codes(IngredientCatalog(t.db(), 1).search(filter)), expected);
 }
 
-void TestIngredientCatalog::filterRefusals_data() {
+void TestIngredientCatalog::filterRefusals_data()
+{
     QTest::addColumn<IngredientFilter>("filter");
     QTest::addColumn<Field>("field");
     QTest::addColumn<QString>("message");
@@ -158,7 +163,8 @@ void TestIngredientCatalog::filterRefusals_data() {
     }) << Field::ValueTo << range;
 }
 
-void TestIngredientCatalog::filterRefusals() {
+void TestIngredientCatalog::filterRefusals()
+{
     QFETCH(IngredientFilter, filter);
     QFETCH(Field, field);
     QFETCH(QString, message);
@@ -167,7 +173,8 @@ void TestIngredientCatalog::filterRefusals() {
     QCOMPARE(refusal ? refusal->message : QString(), message);
 }
 
-void TestIngredientCatalog::checkOrder_data() {
+void TestIngredientCatalog::checkOrder_data()
+{
     QTest::addColumn<IngredientFields>("input");
     QTest::addColumn<Field>("field");
     QTest::addColumn<QString>("message");
@@ -194,7 +201,8 @@ void TestIngredientCatalog::checkOrder_data() {
         << fields("1", "Maíz", "%", "0,25", "0") << Field::None << QString();
 }
 
-void TestIngredientCatalog::checkOrder() {
+void TestIngredientCatalog::checkOrder()
+{
     QFETCH(IngredientFields, input);
     QFETCH(Field, field);
     QFETCH(QString, message);
@@ -214,7 +222,8 @@ void TestIngredientCatalog::checkOrder() {
     }
 }
 
-void TestIngredientCatalog::createAddsValueForEveryNutrient() {
+void TestIngredientCatalog::createAddsValueForEveryNutrient()
+{
     TempDatabase t;
     seed(t.db());
     fixture::nutrient(t.db(), 7, QStringLiteral("Calcio"));
@@ -240,12 +249,12 @@ void TestIngredientCatalog::createAddsValueForEveryNutrient() {
     QCOMPARE(values[0][0].toInt(), 1);
     QCOMPARE(values[1][0].toInt(), 2);
     QCOMPARE(values[2][0].toInt(), 7);
-    for (const auto& v : values)
-        QCOMPARE(v[1].toDouble(), 0.0);
+    for (const auto& v : values) QCOMPARE(v[1].toDouble(), 0.0);
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestIngredientCatalog::newIdPassesIdsNamedByFormulas() {
+void TestIngredientCatalog::newIdPassesIdsNamedByFormulas()
+{
     TempDatabase t;
     QCOMPARE(IngredientCatalog(t.db(), 1).newId(), 1);
     fixture::ingredient(t.db(), 4, 1, "1", "Maíz");
@@ -255,7 +264,8 @@ void TestIngredientCatalog::newIdPassesIdsNamedByFormulas() {
     QCOMPARE(IngredientCatalog(t.db(), 1).newId(), 10);
 }
 
-void TestIngredientCatalog::duplicateCodeWithinType_data() {
+void TestIngredientCatalog::duplicateCodeWithinType_data()
+{
     QTest::addColumn<qint64>("type");
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("accepted");
@@ -265,7 +275,8 @@ void TestIngredientCatalog::duplicateCodeWithinType_data() {
     QTest::newRow("same type, other code") << qint64(1) << "70" << true;
 }
 
-void TestIngredientCatalog::duplicateCodeWithinType() {
+void TestIngredientCatalog::duplicateCodeWithinType()
+{
     QFETCH(qint64, type);
     QFETCH(QString, code);
     QFETCH(bool, accepted);
@@ -283,7 +294,8 @@ void TestIngredientCatalog::duplicateCodeWithinType() {
     }
 }
 
-void TestIngredientCatalog::editKeepsCode() {
+void TestIngredientCatalog::editKeepsCode()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -300,7 +312,8 @@ void TestIngredientCatalog::editKeepsCode() {
     QCOMPARE(fixture::count(t.db(), "producto_propiedad"), 12);
 }
 
-void TestIngredientCatalog::editOfMissingIngredient() {
+void TestIngredientCatalog::editOfMissingIngredient()
+{
     TempDatabase t;
     ScriptedMessages messages;
     const auto result =
@@ -311,7 +324,8 @@ void TestIngredientCatalog::editOfMissingIngredient() {
     QCOMPARE(messages.shown[0].text, QStringLiteral("Se ha producido un error"));
 }
 
-void TestIngredientCatalog::failedCreateLeavesNothing() {
+void TestIngredientCatalog::failedCreateLeavesNothing()
+{
     TempDatabase t;
     seed(t.db());
     fixture::failInserts(t.db(), "producto_propiedad");
@@ -327,7 +341,8 @@ void TestIngredientCatalog::failedCreateLeavesNothing() {
     QCOMPARE(fixture::count(t.db(), "producto_propiedad"), 12);
 }
 
-void TestIngredientCatalog::remove_data() {
+void TestIngredientCatalog::remove_data()
+{
     QTest::addColumn<bool>("withValues");
     QTest::addColumn<QList<bool>>("answers");
     QTest::addColumn<int>("questions");
@@ -338,7 +353,8 @@ void TestIngredientCatalog::remove_data() {
     QTest::newRow("without values, one question") << false << QList<bool>{true} << 1 << true;
 }
 
-void TestIngredientCatalog::remove() {
+void TestIngredientCatalog::remove()
+{
     QFETCH(bool, withValues);
     QFETCH(QList<bool>, answers);
     QFETCH(int, questions);
@@ -365,7 +381,8 @@ void TestIngredientCatalog::remove() {
     QCOMPARE(fixture::count(t.db(), "productos"), deleted ? 5 : 6);
 }
 
-void TestIngredientCatalog::lastCodeOfType() {
+void TestIngredientCatalog::lastCodeOfType()
+{
     TempDatabase t;
     QCOMPARE(IngredientCatalog(t.db(), 1).lastCode(), QString());
     seed(t.db());
@@ -373,7 +390,8 @@ void TestIngredientCatalog::lastCodeOfType() {
     QCOMPARE(IngredientCatalog(t.db(), 2).lastCode(), QStringLiteral("5"));
 }
 
-void TestIngredientCatalog::apostrophesAndAccents() {
+void TestIngredientCatalog::apostrophesAndAccents()
+{
     TempDatabase t;
     ScriptedMessages messages;
     IngredientCatalog catalog(t.db(), 1);

@@ -35,7 +35,8 @@ private slots:
 };
 
 namespace {
-void seed(Database& db) {
+void seed(Database& db)
+{
     fixture::nutrient(db, 1, QStringLiteral("Proteína"));
     fixture::ingredient(db, 1, 1, QStringLiteral("3"), QStringLiteral("Maíz molido"), QStringLiteral("%"),
                         0.25, 88);
@@ -50,27 +51,30 @@ void seed(Database& db) {
     fixture::value(db, 3, 1, 15);
 }
 
-QStringList column(QTableWidget* grid, int c) {
+QStringList column(QTableWidget* grid, int c)
+{
     QStringList out;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        out << grid->item(r, c)->text();
+    for (int r = 0; r < grid->rowCount(); ++r) out << grid->item(r, c)->text();
     return out;
 }
 
-void showActive(QWidget& w) {
+void showActive(QWidget& w)
+{
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
 }
 
-int rowOf(QTableWidget* grid, int c, const QString& text) {
+int rowOf(QTableWidget* grid, int c, const QString& text)
+{
     for (int r = 0; r < grid->rowCount(); ++r)
         if (grid->item(r, c)->text() == text) return r;
     return -1;
 }
 } // namespace
 
-void TestIngredientScreens::listShowsColumnsAndFormats() {
+void TestIngredientScreens::listShowsColumnsAndFormats()
+{
     TempDatabase t;
     seed(t.db());
     t.ctx.gSepDecimal = u',';
@@ -81,8 +85,7 @@ void TestIngredientScreens::listShowsColumnsAndFormats() {
     auto* grid = child<QTableWidget>(&list, "flexgrid1");
     QCOMPARE(grid->columnCount(), 6);
     QStringList headers;
-    for (int c = 0; c < 6; ++c)
-        headers << grid->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < 6; ++c) headers << grid->horizontalHeaderItem(c)->text();
     QCOMPARE(headers, (QStringList{"", "Código", "Descripción", "Unidad", "Costo", ""}));
     QVERIFY(grid->isColumnHidden(0));
     QVERIFY(grid->isColumnHidden(5));
@@ -97,7 +100,8 @@ void TestIngredientScreens::listShowsColumnsAndFormats() {
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestIngredientScreens::emptyResultSaysSo() {
+void TestIngredientScreens::emptyResultSaysSo()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -110,7 +114,8 @@ void TestIngredientScreens::emptyResultSaysSo() {
     QVERIFY(!child<QPushButton>(&list, "cmdEditar")->isEnabled());
 }
 
-void TestIngredientScreens::pickInBuscarMode_data() {
+void TestIngredientScreens::pickInBuscarMode_data()
+{
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("picked");
     QTest::newRow("Seleccionar") << "command4" << true;
@@ -119,7 +124,8 @@ void TestIngredientScreens::pickInBuscarMode_data() {
     QTest::newRow("closed without a pick") << "cmdClose" << false;
 }
 
-void TestIngredientScreens::pickInBuscarMode() {
+void TestIngredientScreens::pickInBuscarMode()
+{
     QFETCH(QString, how);
     QFETCH(bool, picked);
     TempDatabase t;
@@ -146,7 +152,8 @@ void TestIngredientScreens::pickInBuscarMode() {
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestIngredientScreens::filterRefusedKeepsFocus() {
+void TestIngredientScreens::filterRefusedKeepsFocus()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -161,7 +168,8 @@ void TestIngredientScreens::filterRefusedKeepsFocus() {
     QCOMPARE(child<QTableWidget>(&list, "flexgrid1")->rowCount(), 3); // no search ran
 }
 
-void TestIngredientScreens::nutrientFilterChosenWithPicker() {
+void TestIngredientScreens::nutrientFilterChosenWithPicker()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -186,7 +194,8 @@ void TestIngredientScreens::nutrientFilterChosenWithPicker() {
     QCOMPARE(child<QTableWidget>(&list, "flexgrid1")->rowCount(), 3);
 }
 
-void TestIngredientScreens::deleteAsksTwiceAndRefreshes() {
+void TestIngredientScreens::deleteAsksTwiceAndRefreshes()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -201,7 +210,8 @@ void TestIngredientScreens::deleteAsksTwiceAndRefreshes() {
     QCOMPARE(fixture::count(t.db(), "producto_propiedad"), 2);
 }
 
-void TestIngredientScreens::reportHasTheListedRows() {
+void TestIngredientScreens::reportHasTheListedRows()
+{
     TempDatabase t;
     seed(t.db());
     t.ctx.gSepDecimal = u',';
@@ -229,7 +239,8 @@ void TestIngredientScreens::reportHasTheListedRows() {
     child<QPushButton>(&list, "cmdImprimir")->click();
 }
 
-void TestIngredientScreens::createThenEditLocksCode() {
+void TestIngredientScreens::createThenEditLocksCode()
+{
     TempDatabase t;
     seed(t.db());
     t.ctx.gSepDecimal = u',';
@@ -263,7 +274,8 @@ void TestIngredientScreens::createThenEditLocksCode() {
              QStringLiteral("Sorgo molido"));
 }
 
-void TestIngredientScreens::refusalFocusesField_data() {
+void TestIngredientScreens::refusalFocusesField_data()
+{
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("dryMatter");
     QTest::addColumn<QString>("message");
@@ -278,7 +290,8 @@ void TestIngredientScreens::refusalFocusesField_data() {
                                       << "Text1";
 }
 
-void TestIngredientScreens::refusalFocusesField() {
+void TestIngredientScreens::refusalFocusesField()
+{
     QFETCH(QString, code);
     QFETCH(QString, dryMatter);
     QFETCH(QString, message);
@@ -300,7 +313,8 @@ void TestIngredientScreens::refusalFocusesField() {
     QVERIFY(!edit.ingredientId());
 }
 
-void TestIngredientScreens::closeWithChanges_data() {
+void TestIngredientScreens::closeWithChanges_data()
+{
     QTest::addColumn<QString>("dryMatter");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QString>("stored");
@@ -311,7 +325,8 @@ void TestIngredientScreens::closeWithChanges_data() {
     QTest::newRow("Yes, refused") << "120" << true << "Maíz molido" << false;
 }
 
-void TestIngredientScreens::closeWithChanges() {
+void TestIngredientScreens::closeWithChanges()
+{
     QFETCH(QString, dryMatter);
     QFETCH(bool, answer);
     QFETCH(QString, stored);
@@ -331,7 +346,8 @@ void TestIngredientScreens::closeWithChanges() {
     QCOMPARE(edit.isVisible(), !closed);
 }
 
-void TestIngredientScreens::cancelRestoresLoadedValues() {
+void TestIngredientScreens::cancelRestoresLoadedValues()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -354,7 +370,8 @@ void TestIngredientScreens::cancelRestoresLoadedValues() {
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestIngredientScreens::costLeftIsCheckedAndFormatted() {
+void TestIngredientScreens::costLeftIsCheckedAndFormatted()
+{
     TempDatabase t;
     ScriptedMessages messages;
     IngredientEditScreen edit(t.ctx, messages, std::nullopt);
@@ -372,7 +389,8 @@ void TestIngredientScreens::costLeftIsCheckedAndFormatted() {
     QTRY_COMPARE(QApplication::focusWidget(), cost);
 }
 
-void TestIngredientScreens::missingIngredient() {
+void TestIngredientScreens::missingIngredient()
+{
     TempDatabase t;
     ScriptedMessages messages;
     QVERIFY(!IngredientEditScreen::edit(t.ctx, messages, qint64(77), nullptr));

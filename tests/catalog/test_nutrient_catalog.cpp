@@ -23,7 +23,8 @@ private slots:
 };
 
 namespace {
-void seed(Database& db) {
+void seed(Database& db)
+{
     fixture::nutrient(db, 1, QStringLiteral("Proteína Bruta"), QStringLiteral("%"));
     fixture::nutrient(db, 2, QStringLiteral("energía metabolizable"), QStringLiteral("Mcal"));
     fixture::nutrient(db, 3, QStringLiteral("Calcio"), QStringLiteral("%"));
@@ -32,19 +33,19 @@ void seed(Database& db) {
     fixture::ingredient(db, 2, 2, QStringLiteral("1"), QStringLiteral("Maíz"));
     fixture::ingredient(db, 3, 3, QStringLiteral("8"), QStringLiteral("Heno"));
     for (int p = 1; p <= 3; ++p)
-        for (int n = 1; n <= 4; ++n)
-            fixture::value(db, p, n, n);
+        for (int n = 1; n <= 4; ++n) fixture::value(db, p, n, n);
 }
 
-QStringList names(const std::vector<NutrientRow>& rows) {
+QStringList names(const std::vector<NutrientRow>& rows)
+{
     QStringList out;
-    for (const auto& r : rows)
-        out << r.nombre;
+    for (const auto& r : rows) out << r.nombre;
     return out;
 }
 } // namespace
 
-void TestNutrientCatalog::search_data() {
+void TestNutrientCatalog::search_data()
+{
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("all, by name whatever the case")
@@ -56,7 +57,8 @@ void TestNutrientCatalog::search_data() {
     QTest::newRow("nothing") << "lisina" << QStringList{};
 }
 
-void TestNutrientCatalog::search() {
+void TestNutrientCatalog::search()
+{
     QFETCH(QString, filter);
     QFETCH(QStringList, expected);
     TempDatabase t;
@@ -64,7 +66,8 @@ void TestNutrientCatalog::search() {
     QCOMPARE(names(NutrientCatalog(t.db()).search(filter)), expected);
 }
 
-void TestNutrientCatalog::createAddsValueToEveryIngredientOfEveryType() {
+void TestNutrientCatalog::createAddsValueToEveryIngredientOfEveryType()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -88,7 +91,8 @@ void TestNutrientCatalog::createAddsValueToEveryIngredientOfEveryType() {
     QCOMPARE(values.back().valor, 0.0);
 }
 
-void TestNutrientCatalog::refusals_data() {
+void TestNutrientCatalog::refusals_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("unit");
     QTest::addColumn<QString>("message");
@@ -101,7 +105,8 @@ void TestNutrientCatalog::refusals_data() {
                           << "Debe ingresar la Unidad" << int(NutrientCatalog::Field::Unidad);
 }
 
-void TestNutrientCatalog::refusals() {
+void TestNutrientCatalog::refusals()
+{
     QFETCH(QString, name);
     QFETCH(QString, unit);
     QFETCH(QString, message);
@@ -116,7 +121,8 @@ void TestNutrientCatalog::refusals() {
     QCOMPARE(fixture::count(t.db(), "propiedades"), 0);
 }
 
-void TestNutrientCatalog::failedCreateLeavesNothing() {
+void TestNutrientCatalog::failedCreateLeavesNothing()
+{
     TempDatabase t;
     seed(t.db());
     fixture::failInserts(t.db(), "producto_propiedad");
@@ -128,7 +134,8 @@ void TestNutrientCatalog::failedCreateLeavesNothing() {
     QCOMPARE(fixture::count(t.db(), "producto_propiedad"), 12);
 }
 
-void TestNutrientCatalog::newIdPassesIdsNamedByFormulas() {
+void TestNutrientCatalog::newIdPassesIdsNamedByFormulas()
+{
     TempDatabase t;
     QCOMPARE(NutrientCatalog(t.db()).newId(), 1);
     seed(t.db());
@@ -137,7 +144,8 @@ void TestNutrientCatalog::newIdPassesIdsNamedByFormulas() {
     QCOMPARE(NutrientCatalog(t.db()).newId(), 31);
 }
 
-void TestNutrientCatalog::editAndMissing() {
+void TestNutrientCatalog::editAndMissing()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -151,7 +159,8 @@ void TestNutrientCatalog::editAndMissing() {
     QCOMPARE(messages.shown[0].icon, Messages::Icon::None);
 }
 
-void TestNutrientCatalog::remove_data() {
+void TestNutrientCatalog::remove_data()
+{
     QTest::addColumn<QList<bool>>("answers");
     QTest::addColumn<bool>("deleted");
     QTest::newRow("Yes, Yes") << QList<bool>{true, true} << true;
@@ -159,7 +168,8 @@ void TestNutrientCatalog::remove_data() {
     QTest::newRow("No") << QList<bool>{false} << false;
 }
 
-void TestNutrientCatalog::remove() {
+void TestNutrientCatalog::remove()
+{
     QFETCH(QList<bool>, answers);
     QFETCH(bool, deleted);
     TempDatabase t;
@@ -178,7 +188,8 @@ void TestNutrientCatalog::remove() {
     QCOMPARE(fixture::count(t.db(), "formula_propiedad"), 1);
 }
 
-void TestNutrientCatalog::valueUpdateFailureIsReported() {
+void TestNutrientCatalog::valueUpdateFailureIsReported()
+{
     TempDatabase t;
     seed(t.db());
     t.db().exec("create trigger no_update before update on producto_propiedad begin select "

@@ -28,7 +28,8 @@ private slots:
 };
 
 namespace {
-void seed(Database& db) {
+void seed(Database& db)
+{
     fixture::nutrient(db, 1, QStringLiteral("Proteína"), QStringLiteral("%"));
     fixture::nutrient(db, 2, QStringLiteral("Energía"), QStringLiteral("Mcal"));
     fixture::nutrient(db, 3, QStringLiteral("calcio"), QStringLiteral("%"));
@@ -36,15 +37,16 @@ void seed(Database& db) {
     fixture::value(db, 1, 1, 8);
 }
 
-QStringList column(QTableWidget* grid, int c) {
+QStringList column(QTableWidget* grid, int c)
+{
     QStringList out;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        out << grid->item(r, c)->text();
+    for (int r = 0; r < grid->rowCount(); ++r) out << grid->item(r, c)->text();
     return out;
 }
 } // namespace
 
-void TestNutrientScreens::listColumnsAndSearch() {
+void TestNutrientScreens::listColumnsAndSearch()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -71,13 +73,15 @@ void TestNutrientScreens::listColumnsAndSearch() {
     QVERIFY(!child<QLabel>(&list, "lblNoHubo")->isVisibleTo(&list));
 }
 
-void TestNutrientScreens::pickInBuscarMode_data() {
+void TestNutrientScreens::pickInBuscarMode_data()
+{
     QTest::addColumn<bool>("pick");
     QTest::newRow("picked with Enter") << true;
     QTest::newRow("closed") << false;
 }
 
-void TestNutrientScreens::pickInBuscarMode() {
+void TestNutrientScreens::pickInBuscarMode()
+{
     QFETCH(bool, pick);
     TempDatabase t;
     seed(t.db());
@@ -99,7 +103,8 @@ void TestNutrientScreens::pickInBuscarMode() {
     }
 }
 
-void TestNutrientScreens::newFromListIsSelected() {
+void TestNutrientScreens::newFromListIsSelected()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -117,7 +122,8 @@ void TestNutrientScreens::newFromListIsSelected() {
     QCOMPARE(t.db().scalar("select count(*) from producto_propiedad where id_propiedad=4").toInt(), 1);
 }
 
-void TestNutrientScreens::editFromListKeepsRow() {
+void TestNutrientScreens::editFromListKeepsRow()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -134,7 +140,8 @@ void TestNutrientScreens::editFromListKeepsRow() {
     QCOMPARE(grid->currentRow(), 0);
 }
 
-void TestNutrientScreens::editScreenLoadsUnit() {
+void TestNutrientScreens::editScreenLoadsUnit()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -151,7 +158,8 @@ void TestNutrientScreens::editScreenLoadsUnit() {
     QCOMPARE(messages.texts(), QStringList{"No se encuentra el Nutriente"});
 }
 
-void TestNutrientScreens::closeWithChanges_data() {
+void TestNutrientScreens::closeWithChanges_data()
+{
     QTest::addColumn<QString>("unit");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QString>("stored");
@@ -161,7 +169,8 @@ void TestNutrientScreens::closeWithChanges_data() {
     QTest::newRow("Yes, refused: stays open") << "" << true << "Mcal" << false;
 }
 
-void TestNutrientScreens::closeWithChanges() {
+void TestNutrientScreens::closeWithChanges()
+{
     QFETCH(QString, unit);
     QFETCH(bool, answer);
     QFETCH(QString, stored);
@@ -179,7 +188,8 @@ void TestNutrientScreens::closeWithChanges() {
     QCOMPARE(edit.isVisible(), !closed);
 }
 
-void TestNutrientScreens::deleteFromList() {
+void TestNutrientScreens::deleteFromList()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -192,7 +202,8 @@ void TestNutrientScreens::deleteFromList() {
     QCOMPARE(column(grid, 1), (QStringList{"Energía", "Proteína"}));
 }
 
-void TestNutrientScreens::reportOfTheList() {
+void TestNutrientScreens::reportOfTheList()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;

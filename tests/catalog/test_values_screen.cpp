@@ -24,7 +24,8 @@ private slots:
 };
 
 namespace {
-void seed(Database& db) {
+void seed(Database& db)
+{
     fixture::ingredient(db, 1, 1, QStringLiteral("1"), QStringLiteral("Maíz"));
     fixture::nutrient(db, 1, QStringLiteral("Proteína"));
     fixture::nutrient(db, 2, QStringLiteral("energía"));
@@ -36,28 +37,31 @@ void seed(Database& db) {
     fixture::value(db, 1, 4, 0);
 }
 
-QStringList column(QTableWidget* grid, int c) {
+QStringList column(QTableWidget* grid, int c)
+{
     QStringList out;
-    for (int r = 0; r < grid->rowCount(); ++r)
-        out << grid->item(r, c)->text();
+    for (int r = 0; r < grid->rowCount(); ++r) out << grid->item(r, c)->text();
     return out;
 }
 
-double stored(Database& db, int nutrient) {
+double stored(Database& db, int nutrient)
+{
     return db
         .scalar("select valor from producto_propiedad where id_producto=1 and id_propiedad=?", {nutrient})
         .toDouble();
 }
 
 struct Screen {
-    Screen(TempDatabase& t, ScriptedMessages& m) : screen(t.ctx, m, 1, QStringLiteral("Maíz")) {
+    Screen(TempDatabase& t, ScriptedMessages& m) : screen(t.ctx, m, 1, QStringLiteral("Maíz"))
+    {
         screen.show();
         screen.activateWindow();
         ok = QTest::qWaitForWindowActive(&screen);
         grid = child<QTableWidget>(&screen, "flexgrid1");
         editor = child<QLineEdit>(&screen, "txt_aux");
     }
-    int row(const QString& name) const {
+    int row(const QString& name) const
+    {
         for (int r = 0; r < grid->rowCount(); ++r)
             if (grid->item(r, 2)->text() == name) return r;
         return -1;
@@ -69,7 +73,8 @@ struct Screen {
 };
 } // namespace
 
-void TestValuesScreen::listsByValueThenName() {
+void TestValuesScreen::listsByValueThenName()
+{
     TempDatabase t;
     seed(t.db());
     t.ctx.gSepDecimal = u',';
@@ -85,7 +90,8 @@ void TestValuesScreen::listsByValueThenName() {
     QVERIFY(!s.editor->isVisible());
 }
 
-void TestValuesScreen::filterByName() {
+void TestValuesScreen::filterByName()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -95,7 +101,8 @@ void TestValuesScreen::filterByName() {
     QCOMPARE(column(s.grid, 2), QStringList{"Fósforo"});
 }
 
-void TestValuesScreen::editor_data() {
+void TestValuesScreen::editor_data()
+{
     QTest::addColumn<QString>("start");  // how the edit starts: enter, double, button, digit
     QTest::addColumn<QString>("typed");  // replaces the text; "=" keeps it
     QTest::addColumn<QString>("finish"); // enter, esc, leave
@@ -133,7 +140,8 @@ void TestValuesScreen::editor_data() {
                                                                 << "enter" << QList<bool>{} << 7.0 << none;
 }
 
-void TestValuesScreen::editor() {
+void TestValuesScreen::editor()
+{
     QFETCH(QString, start);
     QFETCH(QString, typed);
     QFETCH(QString, finish);
@@ -187,7 +195,8 @@ void TestValuesScreen::editor() {
     QVERIFY(shown.errors.isEmpty());
 }
 
-void TestValuesScreen::refusedTextKeepsEditorOpen() {
+void TestValuesScreen::refusedTextKeepsEditorOpen()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -209,7 +218,8 @@ void TestValuesScreen::refusedTextKeepsEditorOpen() {
     QCOMPARE(s.grid->item(s.grid->currentRow(), 2)->text(), QStringLiteral("Calcio"));
 }
 
-void TestValuesScreen::newNutrientIsEditedAtOnce() {
+void TestValuesScreen::newNutrientIsEditedAtOnce()
+{
     TempDatabase t;
     seed(t.db());
     fixture::nutrient(t.db(), 5, QStringLiteral("Lisina"));
@@ -236,7 +246,8 @@ void TestValuesScreen::newNutrientIsEditedAtOnce() {
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestValuesScreen::newNutrientAlreadyThere() {
+void TestValuesScreen::newNutrientAlreadyThere()
+{
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -251,13 +262,15 @@ void TestValuesScreen::newNutrientAlreadyThere() {
     QVERIFY(!s.editor->isVisible());
 }
 
-void TestValuesScreen::deleteAsks_data() {
+void TestValuesScreen::deleteAsks_data()
+{
     QTest::addColumn<bool>("answer");
     QTest::newRow("Yes") << true;
     QTest::newRow("No") << false;
 }
 
-void TestValuesScreen::deleteAsks() {
+void TestValuesScreen::deleteAsks()
+{
     QFETCH(bool, answer);
     TempDatabase t;
     seed(t.db());

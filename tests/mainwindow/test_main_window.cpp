@@ -28,12 +28,14 @@ private slots:
 };
 
 namespace {
-QToolButton* typeButton(MainWindow& w, int i) {
+QToolButton* typeButton(MainWindow& w, int i)
+{
     return w.findChild<QToolButton*>(QStringLiteral("btnTipoFormulacion%1").arg(i));
 }
 } // namespace
 
-void TestMainWindow::startsOnTemporaryDatabase() {
+void TestMainWindow::startsOnTemporaryDatabase()
+{
     TempDatabase t;
     ScriptedMessages messages;
     MainWindow w(t.ctx, messages);
@@ -47,8 +49,7 @@ void TestMainWindow::startsOnTemporaryDatabase() {
     QCOMPARE(typeButton(w, 1)->icon().cacheKey(), w.imgBaseHab(1).cacheKey());
     QCOMPARE(typeButton(w, 2)->icon().cacheKey(), w.imgBaseDes(2).cacheKey());
     QStringList menus;
-    for (QAction* a : w.menuBar()->actions())
-        menus << a->text();
+    for (QAction* a : w.menuBar()->actions()) menus << a->text();
     QCOMPARE(menus.first(), QStringLiteral("&Datos del Sistema"));
     QVERIFY(menus.contains(QStringLiteral("&Fórmulas")));
     QVERIFY(menus.contains(QStringLiteral("&Ayuda")));
@@ -56,7 +57,8 @@ void TestMainWindow::startsOnTemporaryDatabase() {
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestMainWindow::storedTypeSelected_data() {
+void TestMainWindow::storedTypeSelected_data()
+{
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("selected"); // 0: none
     QTest::newRow("3") << 3 << 3;
@@ -64,7 +66,8 @@ void TestMainWindow::storedTypeSelected_data() {
     QTest::newRow("outside 1..3") << 7 << 0;
 }
 
-void TestMainWindow::storedTypeSelected() {
+void TestMainWindow::storedTypeSelected()
+{
     QFETCH(int, stored);
     QFETCH(int, selected);
     TempDatabase t;
@@ -75,8 +78,7 @@ void TestMainWindow::storedTypeSelected() {
     ctx->conn().exec(QStringLiteral("update parametros set idBase = null"));
     ScriptedMessages messages;
     MainWindow w(*ctx, messages);
-    for (int i = 1; i <= 3; ++i)
-        QCOMPARE(w.isSelected(i), i == selected);
+    for (int i = 1; i <= 3; ++i) QCOMPARE(w.isSelected(i), i == selected);
     QCOMPARE(ctx->gIdBase, qint64(stored));
     QCOMPARE(ctx->gIdCliente, qint64(7));
     const QVariant written = ctx->conn().scalar(QStringLiteral("select idBase from parametros"));
@@ -86,7 +88,8 @@ void TestMainWindow::storedTypeSelected() {
         QVERIFY(!written.isValid());
 }
 
-void TestMainWindow::clickingTypeButtons() {
+void TestMainWindow::clickingTypeButtons()
+{
     TempDatabase t;
     ScriptedMessages messages;
     MainWindow w(t.ctx, messages);
@@ -104,7 +107,8 @@ void TestMainWindow::clickingTypeButtons() {
     QCOMPARE(t.db().scalar(QStringLiteral("select idBase from parametros")).toInt(), 2);
 }
 
-void TestMainWindow::layoutAroundCentre() {
+void TestMainWindow::layoutAroundCentre()
+{
     TempDatabase t;
     ScriptedMessages messages;
     MainWindow w(t.ctx, messages);
@@ -121,14 +125,13 @@ void TestMainWindow::layoutAroundCentre() {
     QVERIFY(logo->geometry().left() > w.width() / 2);
 }
 
-void TestMainWindow::aboutScreen() {
+void TestMainWindow::aboutScreen()
+{
     AboutScreen about;
     QCOMPARE(about.objectName(), QStringLiteral("frmacercade"));
     QStringList texts;
-    for (QLabel* l : about.findChildren<QLabel*>())
-        texts << l->text();
-    QVERIFY(texts.contains(
-        QStringLiteral("Sistema de Administración y Optimización de Fórmulas de Elaboración")));
+    for (QLabel* l : about.findChildren<QLabel*>()) texts << l->text();
+    QVERIFY(texts.contains(QStringLiteral("Sistema de Administración y Optimización de Fórmulas de Elaboración")));
     QVERIFY(texts.contains(QStringLiteral("Versión 2.00.1")));
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
@@ -136,7 +139,8 @@ void TestMainWindow::aboutScreen() {
     QTRY_VERIFY(about.findChild<QGroupBox*>()->title().isEmpty());
 }
 
-void TestMainWindow::salirCloses() {
+void TestMainWindow::salirCloses()
+{
     TempDatabase t;
     ScriptedMessages messages;
     MainWindow w(t.ctx, messages);
@@ -150,7 +154,8 @@ void TestMainWindow::salirCloses() {
 }
 
 namespace {
-QStringList entries(QMenu* menu) {
+QStringList entries(QMenu* menu)
+{
     QStringList out;
     for (QAction* a : menu->actions())
         out << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + u'=' + a->text());
@@ -158,7 +163,8 @@ QStringList entries(QMenu* menu) {
 }
 } // namespace
 
-void TestMainWindow::catalogueEntries() {
+void TestMainWindow::catalogueEntries()
+{
     TempDatabase t;
     ScriptedMessages messages;
     MainWindow w(t.ctx, messages);
@@ -174,7 +180,8 @@ void TestMainWindow::catalogueEntries() {
     QCOMPARE(entries(clientes), (QStringList{"mnuNuevoCliente=Nuevo", "mnuClienteConsultas=Consultas"}));
 }
 
-void TestMainWindow::catalogueEntryOpensScreen_data() {
+void TestMainWindow::catalogueEntryOpensScreen_data()
+{
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("screen");
     QTest::newRow("new ingredient") << "mnuNueIng"
@@ -191,7 +198,8 @@ void TestMainWindow::catalogueEntryOpensScreen_data() {
                                << "frmClientes";
 }
 
-void TestMainWindow::catalogueEntryOpensScreen() {
+void TestMainWindow::catalogueEntryOpensScreen()
+{
     QFETCH(QString, entry);
     QFETCH(QString, screen);
     TempDatabase t;
