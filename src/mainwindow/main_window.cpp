@@ -9,7 +9,12 @@
 #include "common/messages.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
+#include "formulas/formula_list_report.h"
+#include "formulas/formula_register_screen.h"
 #include "mainwindow/about_screen.h"
+#include "mainwindow/help_documents.h"
+#include "mainwindow/screen_services.h"
+#include "reports/list_report_preview.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -118,6 +123,10 @@ void MainWindow::buildMenus()
 
     m_formulas = bar->addMenu(QStringLiteral("&Fórmulas"));
     m_formulas->setObjectName(QStringLiteral("formulas"));
+    QAction* adm = m_formulas->addAction(QStringLiteral("&Administración de Fórmulas"));
+    adm->setObjectName(QStringLiteral("admformulas"));
+    connect(adm, &QAction::triggered, this, &MainWindow::openRegister);
+    m_formulas->addSeparator()->setObjectName(QStringLiteral("sep2_1"));
     QMenu* clientes = m_formulas->addMenu(QStringLiteral("Clientes"));
     clientes->menuAction()->setObjectName(QStringLiteral("mnuClientes"));
     clientes->setObjectName(QStringLiteral("mnuClientes"));
@@ -131,6 +140,13 @@ void MainWindow::buildMenus()
 
     QMenu* ayuda = bar->addMenu(QStringLiteral("&Ayuda"));
     ayuda->setObjectName(QStringLiteral("ayuda"));
+    QAction* guia = ayuda->addAction(QStringLiteral("Guía Rápida de Formulación"));
+    guia->setObjectName(QStringLiteral("guiarapida"));
+    connect(guia, &QAction::triggered, this, [this] { openHelp(HelpDocuments::guideFileName()); });
+    QAction* talvero = ayuda->addAction(QStringLiteral("Acerca de Talvero Sistemas"));
+    talvero->setObjectName(QStringLiteral("acercadetalvero"));
+    connect(talvero, &QAction::triggered, this, [this] { openHelp(HelpDocuments::makerFileName()); });
+    ayuda->addSeparator()->setObjectName(QStringLiteral("sepayuda"));
     QAction* version = ayuda->addAction(QStringLiteral("Información sobre la Versión"));
     version->setObjectName(QStringLiteral("version"));
     connect(version, &QAction::triggered, this, [this] {
@@ -141,6 +157,24 @@ void MainWindow::buildMenus()
     QAction* salir = bar->addAction(QStringLiteral("&Salir"));
     salir->setObjectName(QStringLiteral("salir"));
     connect(salir, &QAction::triggered, this, &QWidget::close);
+}
+
+void MainWindow::openRegister()
+{
+    const QPixmap picture = imgTipoFormulacion(int(m_ctx.gIdBase));
+    FormulaRegisterScreen reg(
+        m_ctx, m_messages, catalogueServices(m_ctx, m_messages, picture), picture,
+        [](QWidget* parent, const std::vector<RegisterRow>& rows) {
+            ListReportPreview::exec(FormulaListReport::build(rows), parent);
+        },
+        this);
+    reg.exec();
+}
+
+void MainWindow::openHelp(const QString& fileName)
+{
+    const int code = HelpDocuments::open(fileName);
+    if (code <= 32) m_messages.warning(HelpDocuments::failureText(code));
 }
 
 QPixmap MainWindow::imgTipoFormulacion(int i) const

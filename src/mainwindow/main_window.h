@@ -19,6 +19,11 @@ class MainWindow : public QMainWindow {
 public:
     MainWindow(AppContext& ctx, Messages& messages, QWidget* parent = nullptr);
 
+    // "&Administración de Fórmulas": the formula register of the current type.
+    void openRegister();
+    // A help document beside the program; a warning when it cannot be shown.
+    void openHelp(const QString& fileName);
+
     // Selecting formulation type n (start-up and the type buttons).
     void selectFormulationType(qint64 n);
 
