@@ -1,0 +1,164 @@
+// Times the catalogues on a generated catalogue of 5,000 ingredients and 200 nutrients (a million
+// value rows): creating a nutrient and an ingredient, an ingredient search filtered by a nutrient
+// value, and opening the nutrient values of one ingredient.
+#include "catalog/ingredient_catalog.h"
+#include "catalog/ingredient_list_screen.h"
+#include "catalog/ingredient_nutrient_values.h"
+#include "catalog/ingredient_values_screen.h"
+#include "catalog/nutrient_catalog.h"
+#include "common/fixed_width_code.h"
+#include "common/messages.h"
+#include "data/app_context.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+class Silent : public Messages {
+public:
+    void show(Icon, const QString& text, const QString&) override
+    {
+        std::fprintf(stderr, "mensaje: %s\n", qPrintable(text));
+    }
+    bool ask(const QString&, const QString&) override { return true; }
+    void errorScreen(const QString& m, int, const QString& d) override
+    {
+        std::fprintf(stderr, "error: %s %s\n", qPrintable(m), qPrintable(d));
+    }
+};
+
+constexpr int kIngredients = 5000;
+constexpr int kNutrients = 200;
+
+void fill(Database& db)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> cost(0.05, 2.0), dm(30, 95), value(0, 50);
+    Transaction tx(db);
+    for (int p = 1; p <= kNutrients; ++p)
+        db.exec(QStringLiteral("insert into propiedades values (?, ?, '%')"),
+                {p, QStringLiteral("Nutriente %1").arg(p, 3, 10, QChar(u'0'))});
+    // Most ingredients in the type searched, the rest in the other two.
+    for (int i = 1; i <= kIngredients; ++i)
+        db.exec(QStringLiteral("insert into productos values (?, ?, ?, '%', ?, ?, ?)"),
+                {i, fixedWidthCode(QString::number(i)), QStringLiteral("Ingrediente %1").arg(i), cost(rng),
+                 dm(rng), i % 10 == 0 ? 2 : (i % 10 == 5 ? 3 : 1)});
+    Statement st(db, QStringLiteral("insert into producto_propiedad values (?, ?, ?)"));
+    for (int i = 1; i <= kIngredients; ++i)
+        for (int p = 1; p <= kNutrients; ++p) {
+            st.reset();
+            st.bind(1, i);
+            st.bind(2, p);
+            st.bind(3, value(rng));
+            st.next();
+        }
+    tx.commit();
+}
+
+struct Figures {
+    double median, max;
+};
+
+Figures measure(int runs, const std::function<void()>& run)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.back()};
+}
+
+void report(const char* what, int runs, Figures f, double limitMs)
+{
+    std::printf("%-58s %3d runs  median %8.2f ms  max %8.2f ms  (goal < %g ms)%s\n", what, runs, f.median,
+                f.max, limitMs, f.max < limitMs ? "" : "  OVER");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    AppContext ctx;
+    if (auto failure = AppContext::start(ctx, dir.filePath(QStringLiteral("Kornalia.mdb")),
+                                         Database::OpenMode::CreateIfMissing)) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure->text));
+        return 1;
+    }
+    Database& db = ctx.conn();
+    QElapsedTimer setup;
+    setup.start();
+    fill(db);
+    std::printf("catalogue: %d ingredients, %d nutrients, %lld value rows (generated in %.1f s)\n",
+                kIngredients, kNutrients,
+                db.scalar(QStringLiteral("select count(*) from producto_propiedad")).toLongLong(),
+                setup.elapsed() / 1000.0);
+
+    Silent messages;
+    NutrientCatalog nutrients(db);
+    int n = 0;
+    report("create a nutrient (a value row for every ingredient)", 5,
+           measure(5,
+                   [&] {
+                       if (!nutrients
+                                .save(std::nullopt, QStringLiteral("Nuevo %1").arg(++n), QStringLiteral("%"),
+                                      messages)
+                                .saved)
+                           std::abort();
+                   }),
+           1000);
+
+    IngredientCatalog ingredients(db, 1);
+    int code = 100000;
+    report("create an ingredient (a value row for every nutrient)", 20,
+           measure(20,
+                   [&] {
+                       const IngredientFields f{QString::number(++code), QStringLiteral("Nuevo"),
+                                                QStringLiteral("%"), QStringLiteral("1"),
+                                                QStringLiteral("90")};
+                       if (!ingredients.save(std::nullopt, f, messages).saved) std::abort();
+                   }),
+           100);
+
+    std::size_t found = 0;
+    IngredientFilter filter;
+    filter.nutrientId = 57;
+    filter.valueFrom = QStringLiteral("10");
+    filter.valueTo = QStringLiteral("20,5");
+    report("ingredient search by nutrient value range", 20,
+           measure(20, [&] { found = ingredients.search(filter).size(); }), 200);
+    std::printf("  (the value range finds %zu ingredients)\n", found);
+    filter.description = QStringLiteral("INGREDIENTE 1");
+    filter.costFrom = QStringLiteral("0.5");
+    report("ingredient search by description, cost and nutrient value", 20,
+           measure(20, [&] { found = ingredients.search(filter).size(); }), 200);
+    std::printf("  (with description and cost: %zu ingredients)\n", found);
+
+    IngredientNutrientValues values(db, 2500, u'.');
+    report("nutrient values of one ingredient (query)", 50, measure(50, [&] { values.list(QString()); }),
+           100);
+    report("nutrient values screen of one ingredient (opened, grid filled)", 20,
+           measure(20,
+                   [&] {
+                       IngredientValuesScreen screen(ctx, messages, 2500, QStringLiteral("Ingrediente 2500"));
+                   }),
+           100);
+    report("ingredient list screen, whole type (opened, grid filled)", 5,
+           measure(5, [&] { IngredientListScreen screen(ctx, messages, ListMode::ABM); }), 1000);
+    return 0;
+}
