@@ -2,8 +2,6 @@
 #include "app/headless_commands.h"
 #include "common/message_box_messages.h"
 #include "data/app_context.h"
-#include "data/db_error.h"
-#include "data/starter_library.h"
 #include "mainwindow/main_window.h"
 
 #include <QApplication>
@@ -46,14 +44,7 @@ int main(int argc, char* argv[])
         messages.show(failure->icon, failure->text, Messages::defaultTitle());
         return 1;
     }
-    if (ctx.conn().wasCreated()) {
-        // A new database starts with the sample catalogue and formulas.
-        try {
-            StarterLibrary::fill(ctx.conn());
-        } catch (const DbError& e) {
-            messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
-        }
-    }
+    ctx.addStarterLibraryIfNew(messages);
     MainWindow window(ctx, messages);
     window.show();
     return app.exec();

@@ -3,6 +3,7 @@
 #include "common/decimal_separator.h"
 #include "common/number_format.h"
 #include "data/db_error.h"
+#include "data/starter_library.h"
 #include "data/statement.h"
 
 std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const QString& path,
@@ -51,4 +52,14 @@ void AppContext::saveCustomer(qint64 idCliente)
 {
     m_db->exec(QStringLiteral("update parametros set idCliente =?"), {idCliente});
     gIdCliente = idCliente;
+}
+
+void AppContext::addStarterLibraryIfNew(Messages& messages)
+{
+    if (!m_db || !m_db->wasCreated()) return;
+    try {
+        StarterLibrary::fill(*m_db);
+    } catch (const DbError& e) {
+        messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+    }
 }

@@ -25,6 +25,10 @@ public:
 
     static QString versionText(Database& db);
 
+    // A database created by this start receives the sample catalogue and formulas. A failure is shown
+    // on the error screen and leaves the database empty.
+    void addStarterLibraryIfNew(Messages& messages);
+
     Database& conn() { return *m_db; }
     bool isOpen() const { return m_db != nullptr; }
     void adopt(std::unique_ptr<Database> db) { m_db = std::move(db); }

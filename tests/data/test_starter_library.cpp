@@ -19,6 +19,7 @@ private slots:
     void parseCsv_data();
     void parseCsv();
     void newDatabaseStaysEmpty();
+    void addedOnlyToANewDatabase();
     void rowCounts();
     void fullMatrix();
     void oneIngredient();
@@ -83,6 +84,22 @@ void TestStarterLibrary::newDatabaseStaysEmpty() {
     for (const char* table : {"propiedades", "productos", "producto_propiedad", "formulas",
                               "formula_producto", "formula_propiedad"})
         QCOMPARE(count(t.db(), QLatin1String(table)), 0);
+}
+
+void TestStarterLibrary::addedOnlyToANewDatabase() {
+    TempDatabase t;
+    ScriptedMessages messages;
+    t.ctx.addStarterLibraryIfNew(messages);
+    QVERIFY(messages.errors.isEmpty());
+    const qint64 formulas = count(t.db(), QStringLiteral("formulas"));
+    QCOMPARE(formulas, qint64(table(QStringLiteral("formulas.csv")).isEmpty() ? 0 : 4));
+    QVERIFY(count(t.db(), QStringLiteral("productos")) > 0);
+    // A later start of the program on the same file adds nothing, even if the user emptied it.
+    t.db().exec(QStringLiteral("delete from formulas"));
+    auto again = t.reopen();
+    QVERIFY(again);
+    again->addStarterLibraryIfNew(messages);
+    QCOMPARE(count(again->conn(), QStringLiteral("formulas")), qint64(0));
 }
 
 void TestStarterLibrary::rowCounts() {
@@ -335,9 +352,9 @@ void TestStarterLibrary::formulatesToOptimum() {
     QVERIFY(!ws.rsProductos.empty());
     QVERIFY(!ws.rsPropiedades.empty());
 
-    // Never formulated, the loaded amounts add up to 0: the user types the batch first.
+    // Never formulated: the batch quantity stays in the field, so it formulates at once.
     QCOMPARE(ws.cantidad, 1000.0);
-    ws.txtCantidad = QStringLiteral("1000");
+    QCOMPARE(ws.txtCantidad, QStringLiteral("1000.000"));
     const auto out = ws.formulate();
     QStringList texts;
     for (const auto& m : out.mensajes)
