@@ -32,6 +32,10 @@ private slots:
     void cancelRestoresLoadedValues();
     void costLeftIsCheckedAndFormatted();
     void missingIngredient();
+    void limpiarClearsEveryFilter();
+    void nutrientValuesOpenWithDescription_data();
+    void nutrientValuesOpenWithDescription();
+    void untouchedCostKeepsStoredPrecision();
 };
 
 namespace {
@@ -396,6 +400,81 @@ void TestIngredientScreens::missingIngredient()
     QVERIFY(!IngredientEditScreen::edit(t.ctx, messages, qint64(77), nullptr));
     QCOMPARE(messages.texts(), QStringList{"No se encuentra el Producto"});
     QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
+}
+
+void TestIngredientScreens::limpiarClearsEveryFilter()
+{
+    TempDatabase t;
+    seed(t.db());
+    ScriptedMessages messages;
+    IngredientListScreen list(t.ctx, messages, ListMode::ABM);
+    whenModal([](QWidget* w) {
+        child<QTableWidget>(w, "flexgrid1")->setCurrentCell(0, 1);
+        child<QPushButton>(w, "command4")->click();
+    });
+    child<QPushButton>(&list, "command9")->click();
+    const char* boxes[] = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text7", "Text8"};
+    for (const char* name : boxes) child<QLineEdit>(&list, name)->setText("9");
+    child<QComboBox>(&list, "Combo1")->setCurrentText("UI");
+    child<QPushButton>(&list, "Command1")->click();
+    QCOMPARE(child<QTableWidget>(&list, "flexgrid1")->rowCount(), 0);
+    child<QPushButton>(&list, "KewlButtons1")->click();
+    for (const char* name : boxes) QVERIFY(child<QLineEdit>(&list, name)->text().isEmpty());
+    QVERIFY(child<QLineEdit>(&list, "Text6")->text().isEmpty());
+    QVERIFY(child<QComboBox>(&list, "Combo1")->currentText().isEmpty());
+    QCOMPARE(list.filter().nutrientId, 0);
+    QCOMPARE(child<QTableWidget>(&list, "flexgrid1")->rowCount(), 3);
+}
+
+void TestIngredientScreens::nutrientValuesOpenWithDescription_data()
+{
+    QTest::addColumn<bool>("fromList");
+    QTest::newRow("from the list") << true;
+    QTest::newRow("from the edit screen") << false;
+}
+
+void TestIngredientScreens::nutrientValuesOpenWithDescription()
+{
+    QFETCH(bool, fromList);
+    TempDatabase t;
+    seed(t.db());
+    t.db().exec("update productos set nombre='  Harina de Soja ' where id_producto=2");
+    ScriptedMessages messages;
+    QString caption;
+    QStringList nutrients;
+    whenModal([&](QWidget* w) {
+        caption = w->windowTitle();
+        QCOMPARE(w->objectName(), QStringLiteral("frmproducto_propiedades"));
+        auto* grid = child<QTableWidget>(w, "flexgrid1");
+        for (int r = 0; r < grid->rowCount(); ++r)
+            nutrients << grid->item(r, 2)->text() + "=" + grid->item(r, 3)->text();
+        w->close();
+    });
+    if (fromList) {
+        IngredientListScreen list(t.ctx, messages, ListMode::ABM);
+        auto* grid = child<QTableWidget>(&list, "flexgrid1");
+        grid->setCurrentCell(rowOf(grid, 2, "  Harina de Soja "), 2);
+        child<QPushButton>(&list, "CmdPropiedades")->click();
+    } else {
+        IngredientEditScreen edit(t.ctx, messages, qint64(2));
+        child<QPushButton>(&edit, "CmdPropiedades")->click();
+    }
+    QCOMPARE(caption, QStringLiteral("Harina de Soja"));
+    QCOMPARE(nutrients, QStringList{"Proteína=44.00000"});
+}
+
+void TestIngredientScreens::untouchedCostKeepsStoredPrecision()
+{
+    TempDatabase t;
+    seed(t.db());
+    ScriptedMessages messages;
+    IngredientEditScreen edit(t.ctx, messages, qint64(2));
+    child<QLineEdit>(&edit, "Text2")->setText("Harina de Soja 44");
+    QVERIFY(edit.save());
+    QCOMPARE(t.db().scalar("select costo from productos where id_producto=2").toDouble(), 0.61234);
+    child<QLineEdit>(&edit, "Text3")->setText("0.6124");
+    QVERIFY(edit.save());
+    QCOMPARE(t.db().scalar("select costo from productos where id_producto=2").toDouble(), 0.6124);
 }
 
 QTEST_MAIN(TestIngredientScreens)
