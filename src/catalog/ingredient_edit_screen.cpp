@@ -62,7 +62,8 @@ IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, 
     auto* form = new QGridLayout;
     form->addWidget(ScreenKit::label(this, QStringLiteral("&Código"), m_codigo), 0, 0);
     form->addWidget(m_codigo, 0, 1);
-    form->addWidget(ScreenKit::label(this, QStringLiteral("Último"), m_ultimo), 0, 2);
+    m_ultimoLabel = ScreenKit::label(this, QStringLiteral("Último"), m_ultimo);
+    form->addWidget(m_ultimoLabel, 0, 2);
     form->addWidget(m_ultimo, 0, 3);
     form->addWidget(ScreenKit::label(this, QStringLiteral("&Descripción"), m_nombre), 1, 0);
     form->addWidget(m_nombre, 1, 1, 1, 3);
@@ -119,6 +120,8 @@ void IngredientEditScreen::load()
     try {
         if (!m_id) {
             m_ultimo->setText(m_catalog.lastCode());
+            m_ultimo->setVisible(true);
+            m_ultimoLabel->setVisible(true);
             ScreenKit::setLocked(m_codigo, false);
             m_nutrientes->setEnabled(false);
             m_loaded = IngredientRow{};
@@ -142,7 +145,10 @@ void IngredientEditScreen::load()
         m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
         return;
     }
+    // The last code of the type only helps while choosing a new one.
     m_ultimo->clear();
+    m_ultimo->setVisible(false);
+    m_ultimoLabel->setVisible(false);
     ScreenKit::setLocked(m_codigo, true);
     m_nutrientes->setEnabled(true);
     restore();

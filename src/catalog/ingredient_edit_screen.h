@@ -8,6 +8,7 @@
 class AppContext;
 class Messages;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -57,5 +58,6 @@ private:
     QLineEdit* m_costo;
     QLineEdit* m_materiaSeca;
     QLineEdit* m_ultimo;
+    QLabel* m_ultimoLabel;
     QPushButton* m_nutrientes;
 };

@@ -256,7 +256,10 @@ void TestIngredientScreens::createThenEditLocksCode()
     QVERIFY(!child<QPushButton>(&edit, "CmdPropiedades")->isEnabled());
     QTest::keyClicks(child<QLineEdit>(&edit, "Text1"), "13");
     QTest::keyClicks(child<QLineEdit>(&edit, "Text2"), "Sorgo");
+    child<QComboBox>(&edit, "Combo1")->setFocus();
     child<QComboBox>(&edit, "Combo1")->setCurrentText("Kg");
+    QTest::keyClick(child<QComboBox>(&edit, "Combo1"), Qt::Key_Return); // moves on
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Text3"));
     QTest::keyClicks(child<QLineEdit>(&edit, "Text3"), "0.2");
     QTest::keyClicks(child<QLineEdit>(&edit, "Text4"), "87.5");
     QCOMPARE(child<QLineEdit>(&edit, "Text4")->text(), QStringLiteral("87,5"));
@@ -268,6 +271,7 @@ void TestIngredientScreens::createThenEditLocksCode()
     QVERIFY(child<QLineEdit>(&edit, "Text1")->isReadOnly());
     QCOMPARE(child<QLineEdit>(&edit, "Text1")->focusPolicy(), Qt::NoFocus);
     QVERIFY(child<QPushButton>(&edit, "CmdPropiedades")->isEnabled());
+    QVERIFY(!child<QLineEdit>(&edit, "txtUltimo")->isVisible());
     QCOMPARE(child<QLineEdit>(&edit, "Text3")->text(), QStringLiteral("0,2000"));
     QCOMPARE(child<QLineEdit>(&edit, "Text4")->text(), QStringLiteral("87,50"));
     // Saving again changes the same ingredient.
