@@ -1,5 +1,7 @@
 #include "common/grid_helper.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,7 +16,14 @@ QColor GridHelper::vbColor(int bbggrr)
 int GridHelper::twipsToPixels(int twips, const QWidget* widget)
 {
     const double dpi = widget ? widget->logicalDpiX() : 96.0;
-    return qRound(twips * dpi / 1440.0);
+    // Widths were chosen for a small 8-point font (about 5.5 pixels a character at 96 dpi); a larger
+    // desktop font widens them in proportion, so that dates and amounts still fit their columns.
+    double scale = 1.0;
+    if (widget) {
+        const double charWidth = widget->fontMetrics().averageCharWidth() * 96.0 / dpi;
+        scale = std::max(1.0, charWidth / 5.5);
+    }
+    return qRound(twips * dpi / 1440.0 * scale);
 }
 
 void GridHelper::setColumns(QTableWidget* grid, const QList<GridColumn>& columns)
@@ -24,6 +33,7 @@ void GridHelper::setColumns(QTableWidget* grid, const QList<GridColumn>& columns
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->setVisible(false);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->horizontalHeader()->setHighlightSections(false);
     grid->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: rgb(128,128,128); color: white; "
