@@ -50,8 +50,8 @@ void fill(Database& db)
     // Most ingredients in the type searched, the rest in the other two.
     for (int i = 1; i <= kIngredients; ++i)
         db.exec(QStringLiteral("insert into productos values (?, ?, ?, '%', ?, ?, ?)"),
-                {i, fixedWidthCode(QString::number(i)), QStringLiteral("Ingrediente %1").arg(i), cost(rng),
-                 dm(rng), i % 10 == 0 ? 2 : (i % 10 == 5 ? 3 : 1)});
+                {i, fixedWidthCode(QString::number(i)), QStringLiteral("Ingrediente %1").arg(i), cost(rng), dm(rng),
+                 i % 10 == 0 ? 2 : (i % 10 == 5 ? 3 : 1)});
     Statement st(db, QStringLiteral("insert into producto_propiedad values (?, ?, ?)"));
     for (int i = 1; i <= kIngredients; ++i)
         for (int p = 1; p <= kNutrients; ++p) {
@@ -83,8 +83,8 @@ Figures measure(int runs, const std::function<void()>& run)
 
 void report(const char* what, int runs, Figures f, double limitMs)
 {
-    std::printf("%-58s %3d runs  median %8.2f ms  max %8.2f ms  (goal < %g ms)%s\n", what, runs, f.median,
-                f.max, limitMs, f.max < limitMs ? "" : "  OVER");
+    std::printf("%-58s %3d runs  median %8.2f ms  max %8.2f ms  (goal < %g ms)%s\n", what, runs, f.median, f.max,
+                limitMs, f.max < limitMs ? "" : "  OVER");
 }
 
 } // namespace
@@ -95,8 +95,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QTemporaryDir dir;
     AppContext ctx;
-    if (auto failure = AppContext::start(ctx, dir.filePath(QStringLiteral("Kornalia.mdb")),
-                                         Database::OpenMode::CreateIfMissing)) {
+    if (auto failure =
+            AppContext::start(ctx, dir.filePath(QStringLiteral("Kornalia.mdb")), Database::OpenMode::CreateIfMissing)) {
         std::fprintf(stderr, "%s\n", qPrintable(failure->text));
         return 1;
     }
@@ -104,9 +104,8 @@ int main(int argc, char* argv[])
     QElapsedTimer setup;
     setup.start();
     fill(db);
-    std::printf("catalogue: %d ingredients, %d nutrients, %lld value rows (generated in %.1f s)\n",
-                kIngredients, kNutrients,
-                db.scalar(QStringLiteral("select count(*) from producto_propiedad")).toLongLong(),
+    std::printf("catalogue: %d ingredients, %d nutrients, %lld value rows (generated in %.1f s)\n", kIngredients,
+                kNutrients, db.scalar(QStringLiteral("select count(*) from producto_propiedad")).toLongLong(),
                 setup.elapsed() / 1000.0);
 
     Silent messages;
@@ -116,8 +115,7 @@ int main(int argc, char* argv[])
            measure(5,
                    [&] {
                        if (!nutrients
-                                .save(std::nullopt, QStringLiteral("Nuevo %1").arg(++n), QStringLiteral("%"),
-                                      messages)
+                                .save(std::nullopt, QStringLiteral("Nuevo %1").arg(++n), QStringLiteral("%"), messages)
                                 .saved)
                            std::abort();
                    }),
@@ -128,9 +126,8 @@ int main(int argc, char* argv[])
     report("create an ingredient (a value row for every nutrient)", 20,
            measure(20,
                    [&] {
-                       const IngredientFields f{QString::number(++code), QStringLiteral("Nuevo"),
-                                                QStringLiteral("%"), QStringLiteral("1"),
-                                                QStringLiteral("90")};
+                       const IngredientFields f{QString::number(++code), QStringLiteral("Nuevo"), QStringLiteral("%"),
+                                                QStringLiteral("1"), QStringLiteral("90")};
                        if (!ingredients.save(std::nullopt, f, messages).saved) std::abort();
                    }),
            100);
@@ -150,13 +147,9 @@ int main(int argc, char* argv[])
     std::printf("  (with description and cost: %zu ingredients)\n", found);
 
     IngredientNutrientValues values(db, 2500, u'.');
-    report("nutrient values of one ingredient (query)", 50, measure(50, [&] { values.list(QString()); }),
-           100);
+    report("nutrient values of one ingredient (query)", 50, measure(50, [&] { values.list(QString()); }), 100);
     report("nutrient values screen of one ingredient (opened, grid filled)", 20,
-           measure(20,
-                   [&] {
-                       IngredientValuesScreen screen(ctx, messages, 2500, QStringLiteral("Ingrediente 2500"));
-                   }),
+           measure(20, [&] { IngredientValuesScreen screen(ctx, messages, 2500, QStringLiteral("Ingrediente 2500")); }),
            100);
     report("ingredient list screen, whole type (opened, grid filled)", 5,
            measure(5, [&] { IngredientListScreen screen(ctx, messages, ListMode::ABM); }), 1000);

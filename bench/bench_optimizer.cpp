@@ -17,28 +17,28 @@ namespace {
 
 constexpr int kProblemsPerSize = 6;
 
-double medianMs(const std::function<void()>& work, double budgetSeconds) {
+double medianMs(const std::function<void()>& work, double budgetSeconds)
+{
     std::vector<double> samples;
     const auto start = std::chrono::steady_clock::now();
     do {
         const auto t0 = std::chrono::steady_clock::now();
         work();
-        samples.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    } while (
-        samples.size() < 5 ||
-        (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < budgetSeconds &&
-         samples.size() < 1000));
+        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    } while (samples.size() < 5 ||
+             (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < budgetSeconds &&
+              samples.size() < 1000));
     std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
     return samples[samples.size() / 2];
 }
 
 } // namespace
 
-int main() {
+int main()
+{
     quietGlpk();
-    std::printf("%11s %6s %10s %12s %14s %8s %9s %8s\n", "ingredients", "rows", "problems", "ours (ms)",
-                "GLPK (ms)", "ratio", "restarts", "pivots");
+    std::printf("%11s %6s %10s %12s %14s %8s %9s %8s\n", "ingredients", "rows", "problems", "ours (ms)", "GLPK (ms)",
+                "ratio", "restarts", "pivots");
     for (int size : {10, 30, 100, 300}) {
         std::vector<FormulationInput> problems;
         for (int i = 0; i < kProblemsPerSize; ++i) {
@@ -74,8 +74,7 @@ int main() {
                             kProblemsPerSize;
         const double glpk = medianMs(
                                 [&] {
-                                    for (const FormulationInput& in : problems)
-                                        solveReference(in, 100);
+                                    for (const FormulationInput& in : problems) solveReference(in, 100);
                                 },
                                 2.0) /
                             kProblemsPerSize;

@@ -14,8 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <numeric>
 #include <cstdio>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -23,7 +23,10 @@ namespace {
 
 class Silent : public Messages {
 public:
-    void show(Icon, const QString& text, const QString&) override { std::fprintf(stderr, "mensaje: %s\n", qPrintable(text)); }
+    void show(Icon, const QString& text, const QString&) override
+    {
+        std::fprintf(stderr, "mensaje: %s\n", qPrintable(text));
+    }
     bool ask(const QString&, const QString&) override { return true; }
     void errorScreen(const QString& m, int, const QString& d) override
     {
@@ -42,7 +45,8 @@ void fill(Database& db)
     std::uniform_real_distribution<double> cost(0.05, 2.0), dm(30, 95), value(0.1, 50);
     Transaction tx(db);
     for (int p = 1; p <= kNutrients; ++p)
-        db.exec(QStringLiteral("insert into propiedades values (?, ?, 'u')"), {p, QStringLiteral("Nutriente %1").arg(p, 3, 10, QChar(u'0'))});
+        db.exec(QStringLiteral("insert into propiedades values (?, ?, 'u')"),
+                {p, QStringLiteral("Nutriente %1").arg(p, 3, 10, QChar(u'0'))});
     for (int i = 1; i <= kIngredients; ++i)
         db.exec(QStringLiteral("insert into productos values (?, ?, ?, 'kg', ?, ?, 1)"),
                 {i, fixedWidthCode(QString::number(i)), QStringLiteral("Ingrediente %1").arg(i), cost(rng), dm(rng)});
@@ -65,18 +69,21 @@ void fill(Database& db)
     std::shuffle(ids.begin(), ids.end(), rng);
     ids.resize(kFormulaIngredients);
     for (int i = 0; i < kFormulaIngredients; ++i)
-        db.exec(QStringLiteral("insert into formula_producto (id_formula, id_producto, minimo, maximo, materia_seca, costo) "
-                               "select 1, id_producto, 0, ?, materia_seca, costo from productos where id_producto = ?"),
+        db.exec(QStringLiteral(
+                    "insert into formula_producto (id_formula, id_producto, minimo, maximo, materia_seca, costo) "
+                    "select 1, id_producto, 0, ?, materia_seca, costo from productos where id_producto = ?"),
                 {i % 3 == 0 ? QVariant(20.0) : QVariant(), ids[static_cast<size_t>(i)]});
     for (int p = 1; p <= kFormulaNutrients; ++p) {
         // Level of an even mix of the formula's ingredients, as fed.
         double level = 0;
         for (int id : ids)
-            level += db.scalar(QStringLiteral("select pp.valor * p.materia_seca / 100 from producto_propiedad pp, productos p "
-                                              "where pp.id_producto = p.id_producto and pp.id_producto = ? and pp.id_propiedad = ?"),
-                               {id, p})
-                         .toDouble() /
-                     kFormulaIngredients;
+            level +=
+                db.scalar(QStringLiteral(
+                              "select pp.valor * p.materia_seca / 100 from producto_propiedad pp, productos p "
+                              "where pp.id_producto = p.id_producto and pp.id_producto = ? and pp.id_propiedad = ?"),
+                          {id, p})
+                    .toDouble() /
+                kFormulaIngredients;
         db.exec(QStringLiteral("insert into formula_propiedad values (1, ?, ?, ?, null)"),
                 {p, p % 2 ? QVariant(level * 0.9) : QVariant(), p % 2 ? QVariant() : QVariant(level * 1.1)});
     }

@@ -10,7 +10,7 @@ struct CommandLine {
     QString command;         // empty: the windowed program
     QStringList commandArgs; // what follows the command
     bool help = false;
-    QString error;           // set when the line cannot be understood
+    QString error; // set when the line cannot be understood
 
     static CommandLine parse(const QStringList& args); // args without the program name
     static QString usage();

@@ -23,9 +23,9 @@ int HeadlessCommands::info(const QString& databasePath, QTextStream& out, QTextS
     out << "Versión: " << ctx.txtVersion << '\n';
     out << "Tipo de formulación: " << ctx.gIdBase << '\n';
     out << "Cliente: " << ctx.gIdCliente << '\n';
-    static const char* const tables[] = {"productos",        "propiedades",       "producto_propiedad",
-                                         "clientes",         "formulas",          "formula_producto",
-                                         "formula_propiedad", "parametros",       "versionado"};
+    static const char* const tables[] = {"productos",         "propiedades", "producto_propiedad",
+                                         "clientes",          "formulas",    "formula_producto",
+                                         "formula_propiedad", "parametros",  "versionado"};
     for (const char* t : tables) {
         const QString table = QString::fromLatin1(t);
         out << table << ": " << ctx.conn().scalar(QStringLiteral("select count(*) from %1").arg(table)).toLongLong()
@@ -62,11 +62,16 @@ QString statusName(const kornalia::optimizer::FormulationOutcome& o)
     if (o.aportes) return QStringLiteral("minimo_inalcanzable");
     if (!o.solucion) return QStringLiteral("rechazada");
     switch (o.solucion->status) {
-    case SolveStatus::Optimal: return QStringLiteral("optimo");
-    case SolveStatus::Infeasible: return QStringLiteral("sin_solucion");
-    case SolveStatus::Unbounded: return QStringLiteral("no_acotado");
-    case SolveStatus::NotStandard: return QStringLiteral("no_estandar");
-    case SolveStatus::IterationLimit: return QStringLiteral("limite_iteraciones");
+    case SolveStatus::Optimal:
+        return QStringLiteral("optimo");
+    case SolveStatus::Infeasible:
+        return QStringLiteral("sin_solucion");
+    case SolveStatus::Unbounded:
+        return QStringLiteral("no_acotado");
+    case SolveStatus::NotStandard:
+        return QStringLiteral("no_estandar");
+    case SolveStatus::IterationLimit:
+        return QStringLiteral("limite_iteraciones");
     }
     return QString();
 }
@@ -81,12 +86,18 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto next = [&]() { return i + 1 < args.size() ? args[++i] : QString(); };
-        if (a == QStringLiteral("--type")) type = next();
-        else if (a == QStringLiteral("--code")) code = next();
-        else if (a == QStringLiteral("--version")) version = next();
-        else if (a == QStringLiteral("--quantity")) quantity = next();
-        else if (a == QStringLiteral("--format")) format = next();
-        else if (a == QStringLiteral("--save")) save = true;
+        if (a == QStringLiteral("--type"))
+            type = next();
+        else if (a == QStringLiteral("--code"))
+            code = next();
+        else if (a == QStringLiteral("--version"))
+            version = next();
+        else if (a == QStringLiteral("--quantity"))
+            quantity = next();
+        else if (a == QStringLiteral("--format"))
+            format = next();
+        else if (a == QStringLiteral("--save"))
+            save = true;
         else {
             err << "Opción desconocida: " << a << Qt::endl;
             return 5;
@@ -150,8 +161,8 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
             }
             ws.save(*form, idBase, messages, QDate::currentDate());
         } catch (const DbError& e) {
-            err << "No es posible grabar el Registro\nCódigo del error: " << e.code() << "\n\nDescripción : " << e.text()
-                << Qt::endl;
+            err << "No es posible grabar el Registro\nCódigo del error: " << e.code()
+                << "\n\nDescripción : " << e.text() << Qt::endl;
             return 1;
         }
     }
@@ -246,7 +257,9 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
                        .arg(NumberFormat::format(val(r.porcentaje_seca) * 100, QStringLiteral("0.00"), u'.'), 8)
                        .arg(NumberFormat::format(val(r.cantidad_humeda), QStringLiteral("0.000"), u'.'), 12)
                        .arg(NumberFormat::format(val(r.porcentaje_humeda) * 100, QStringLiteral("0.00"), u'.'), 8)
-                       .arg(QStringLiteral("$ ") + NumberFormat::format(val(r.costo_total), QStringLiteral("0.00##"), u'.'), 14);
+                       .arg(QStringLiteral("$ ") +
+                                NumberFormat::format(val(r.costo_total), QStringLiteral("0.00##"), u'.'),
+                            14);
         out << "\nTotales: B.Seca " << ws.totals.txtCanS << " (" << ws.totals.txtPorS << " %), B.Húmeda "
             << ws.totals.txtCanH << " (" << ws.totals.txtPorH << " %)\n";
         out << "Costo U. Seca " << ws.totals.txtCosS << ", Costo U.Húmeda " << ws.totals.txtCosH << ", % Mat.Seca "
@@ -255,9 +268,12 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
         for (const auto& p : ws.rsPropiedades)
             out << QStringLiteral("  %1 %2 %3 %4\n")
                        .arg(p.nombre.trimmed().left(30), -30)
-                       .arg(p.minimo ? NumberFormat::format(*p.minimo, QStringLiteral("#####0.00"), u'.') : QString(), 12)
-                       .arg(p.maximo ? NumberFormat::format(*p.maximo, QStringLiteral("#####0.00"), u'.') : QString(), 12)
-                       .arg(p.valor ? NumberFormat::format(*p.valor, QStringLiteral("#####0.00"), u'.') : QString(), 12);
+                       .arg(p.minimo ? NumberFormat::format(*p.minimo, QStringLiteral("#####0.00"), u'.') : QString(),
+                            12)
+                       .arg(p.maximo ? NumberFormat::format(*p.maximo, QStringLiteral("#####0.00"), u'.') : QString(),
+                            12)
+                       .arg(p.valor ? NumberFormat::format(*p.valor, QStringLiteral("#####0.00"), u'.') : QString(),
+                            12);
         if (!ws.rsAnalisis.empty()) {
             out << "\nAnálisis de resultados\n";
             for (const auto& a : ws.rsAnalisis)

@@ -17,8 +17,7 @@ Customer readCustomer(const Statement& st)
 
 std::vector<Customer> CustomerCatalog::search(const QString& nombre, const QString& localidad) const
 {
-    QString sql =
-        QStringLiteral("select idCliente,nombre,direccion,localidad,telefono,mail from clientes where 1=1");
+    QString sql = QStringLiteral("select idCliente,nombre,direccion,localidad,telefono,mail from clientes where 1=1");
     QVariantList params;
     if (!nombre.trimmed().isEmpty()) {
         sql += QStringLiteral(" and ") + NameSearch::contains(QStringLiteral("nombre"));
@@ -28,8 +27,7 @@ std::vector<Customer> CustomerCatalog::search(const QString& nombre, const QStri
         sql += QStringLiteral(" and ") + NameSearch::contains(QStringLiteral("localidad"));
         params << NameSearch::parameter(localidad);
     }
-    sql += QStringLiteral(" order by ") + NameSearch::orderBy(QStringLiteral("nombre")) +
-           QStringLiteral(", idCliente");
+    sql += QStringLiteral(" order by ") + NameSearch::orderBy(QStringLiteral("nombre")) + QStringLiteral(", idCliente");
     Statement st(m_db, sql, params);
     std::vector<Customer> out;
     while (st.next()) out.push_back(readCustomer(st));
@@ -38,11 +36,10 @@ std::vector<Customer> CustomerCatalog::search(const QString& nombre, const QStri
 
 std::optional<Customer> CustomerCatalog::load(qint64 id) const
 {
-    Statement st(
-        m_db,
-        QStringLiteral("select idCliente,nombre,direccion,localidad,telefono,mail from clientes where "
-                       "idCliente=?"),
-        {id});
+    Statement st(m_db,
+                 QStringLiteral("select idCliente,nombre,direccion,localidad,telefono,mail from clientes where "
+                                "idCliente=?"),
+                 {id});
     if (!st.next()) return std::nullopt;
     return readCustomer(st);
 }
@@ -53,23 +50,21 @@ std::optional<qint64> CustomerCatalog::save(const Customer& c, Messages& message
         messages.error(QStringLiteral("Debe ingresar el nombre"));
         return std::nullopt;
     }
-    const QVariantList fields{c.nombre.trimmed(), c.direccion.trimmed(), c.localidad.trimmed(),
-                              c.telefono.trimmed(), c.mail.trimmed()};
+    const QVariantList fields{c.nombre.trimmed(), c.direccion.trimmed(), c.localidad.trimmed(), c.telefono.trimmed(),
+                              c.mail.trimmed()};
     try {
         if (c.id < 1) {
             Transaction tx(m_db);
             const qint64 id = m_db.newKey(QStringLiteral("clientes"), QStringLiteral("idCliente"));
-            m_db.exec(
-                QStringLiteral("insert into clientes (idCliente,nombre,direccion,localidad,telefono,mail) "
-                               "values (?,?,?,?,?,?)"),
-                QVariantList{id} + fields);
+            m_db.exec(QStringLiteral("insert into clientes (idCliente,nombre,direccion,localidad,telefono,mail) "
+                                     "values (?,?,?,?,?,?)"),
+                      QVariantList{id} + fields);
             tx.commit();
             return id;
         }
-        const int changed =
-            m_db.exec(QStringLiteral("update clientes set nombre=?,direccion=?,localidad=?,telefono=?,"
-                                     "mail=? where idCliente=?"),
-                      fields + QVariantList{c.id});
+        const int changed = m_db.exec(QStringLiteral("update clientes set nombre=?,direccion=?,localidad=?,telefono=?,"
+                                                     "mail=? where idCliente=?"),
+                                      fields + QVariantList{c.id});
         if (changed == 0) {
             messages.plain(QStringLiteral("Se ha producido un error"));
             return std::nullopt;
@@ -83,11 +78,9 @@ std::optional<qint64> CustomerCatalog::save(const Customer& c, Messages& message
 
 bool CustomerCatalog::remove(qint64 id, const QString& nombre, Messages& messages)
 {
-    if (!messages.question(QStringLiteral("Desea eliminar el Cliente ") + nombre + QStringLiteral(" ?")))
-        return false;
+    if (!messages.question(QStringLiteral("Desea eliminar el Cliente ") + nombre + QStringLiteral(" ?"))) return false;
     try {
-        if (Statement(m_db, QStringLiteral("select 1 from formulas where idCliente=? limit 1"), {id})
-                .next()) {
+        if (Statement(m_db, QStringLiteral("select 1 from formulas where idCliente=? limit 1"), {id}).next()) {
             messages.plain(QStringLiteral("El Cliente << ") + nombre.trimmed() +
                            QStringLiteral(" >> posee Formulas Cargadas "));
             return false;

@@ -13,8 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CustomerEditScreen::CustomerEditScreen(AppContext& ctx, Messages& messages, qint64 vIdCliente,
-                                       QWidget* parent)
+CustomerEditScreen::CustomerEditScreen(AppContext& ctx, Messages& messages, qint64 vIdCliente, QWidget* parent)
     : QDialog(parent), m_messages(messages), m_catalog(ctx.conn())
 {
     setObjectName(QStringLiteral("frmCliente"));
@@ -71,8 +70,7 @@ CustomerEditScreen::CustomerEditScreen(AppContext& ctx, Messages& messages, qint
     m_nombre->setFocus();
 }
 
-std::optional<qint64> CustomerEditScreen::edit(AppContext& ctx, Messages& messages, qint64 vIdCliente,
-                                               QWidget* parent)
+std::optional<qint64> CustomerEditScreen::edit(AppContext& ctx, Messages& messages, qint64 vIdCliente, QWidget* parent)
 {
     CustomerEditScreen screen(ctx, messages, vIdCliente, parent);
     if (!screen.wasFound()) return std::nullopt;
@@ -98,8 +96,8 @@ Customer CustomerEditScreen::typed() const
 bool CustomerEditScreen::hasChanges() const
 {
     const Customer c = typed();
-    return c.nombre != m_loaded.nombre || c.direccion != m_loaded.direccion ||
-           c.localidad != m_loaded.localidad || c.telefono != m_loaded.telefono || c.mail != m_loaded.mail;
+    return c.nombre != m_loaded.nombre || c.direccion != m_loaded.direccion || c.localidad != m_loaded.localidad ||
+           c.telefono != m_loaded.telefono || c.mail != m_loaded.mail;
 }
 
 bool CustomerEditScreen::save()

@@ -47,8 +47,7 @@ std::vector<IngredientRow> IngredientCatalog::search(const IngredientFilter& f) 
                                  "from productos p");
     QVariantList params;
     if (f.nutrientId > 0) {
-        sql += QStringLiteral(
-            " join producto_propiedad pp on pp.id_producto=p.id_producto and pp.id_propiedad=?");
+        sql += QStringLiteral(" join producto_propiedad pp on pp.id_producto=p.id_producto and pp.id_propiedad=?");
         params << f.nutrientId;
     }
     sql += QStringLiteral(" where p.idBase=?");
@@ -129,8 +128,7 @@ std::optional<IngredientCatalog::Refusal> IngredientCatalog::check(const Ingredi
         return Refusal{Field::Costo, QStringLiteral("Debe ingresar el Costo por Unidad de Producto")};
     const auto ms = NumberFormat::parse(f.materia_seca);
     if (!ms)
-        return Refusal{Field::MateriaSeca,
-                       QStringLiteral("Debe ingresar el Porcentaje de Materia Seca del Producto")};
+        return Refusal{Field::MateriaSeca, QStringLiteral("Debe ingresar el Porcentaje de Materia Seca del Producto")};
     if (*ms < 0 || *ms > 100)
         return Refusal{Field::MateriaSeca, QStringLiteral("El valor debe estar comprendido entre 0 y 100")};
     return std::nullopt;
@@ -174,10 +172,9 @@ IngredientCatalog::SaveResult IngredientCatalog::save(std::optional<qint64> id, 
             }
             Transaction tx(m_db);
             const qint64 newKey = newId();
-            m_db.exec(
-                QStringLiteral("insert into productos (id_producto,codigo,nombre,unidad,costo,materia_seca,"
-                               "idBase) values (?,?,?,?,?,?,?)"),
-                {newKey, fixedWidthCode(f.codigo), nombre, unidad, costo, materiaSeca, m_idBase});
+            m_db.exec(QStringLiteral("insert into productos (id_producto,codigo,nombre,unidad,costo,materia_seca,"
+                                     "idBase) values (?,?,?,?,?,?,?)"),
+                      {newKey, fixedWidthCode(f.codigo), nombre, unidad, costo, materiaSeca, m_idBase});
             m_db.exec(QStringLiteral("delete from producto_propiedad where id_producto=?"), {newKey});
             m_db.exec(QStringLiteral("insert into producto_propiedad (id_producto,id_propiedad,valor) "
                                      "select ?,id_propiedad,0 from propiedades"),
@@ -185,10 +182,9 @@ IngredientCatalog::SaveResult IngredientCatalog::save(std::optional<qint64> id, 
             tx.commit();
             return {true, newKey, Field::None};
         }
-        const int changed =
-            m_db.exec(QStringLiteral("update productos set nombre=?,unidad=?,costo=?,materia_seca=? "
-                                     "where id_producto=?"),
-                      {nombre, unidad, costo, materiaSeca, *id});
+        const int changed = m_db.exec(QStringLiteral("update productos set nombre=?,unidad=?,costo=?,materia_seca=? "
+                                                     "where id_producto=?"),
+                                      {nombre, unidad, costo, materiaSeca, *id});
         if (changed == 0) {
             messages.plain(QStringLiteral("Se ha producido un error"));
             return {false, *id, Field::None};
@@ -206,10 +202,9 @@ bool IngredientCatalog::remove(qint64 id, const QString& nombre, Messages& messa
         return false;
     try {
         if (hasNutrientValues(id) &&
-            !messages.question(
-                QStringLiteral("El Ingrediente << ") + nombre +
-                QStringLiteral(" >> posee nutrientes asignados\n\n¿Confirma la Eliminación del "
-                               "Ingrediente?")))
+            !messages.question(QStringLiteral("El Ingrediente << ") + nombre +
+                               QStringLiteral(" >> posee nutrientes asignados\n\n¿Confirma la Eliminación del "
+                                              "Ingrediente?")))
             return false;
         Transaction tx(m_db);
         m_db.exec(QStringLiteral("delete from producto_propiedad where id_producto=?"), {id});

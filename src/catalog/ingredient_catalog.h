@@ -38,18 +38,7 @@ struct IngredientPick {
 // The ingredients (`productos`) of one formulation type, with their row of nutrient values.
 class IngredientCatalog {
 public:
-    enum class Field {
-        None,
-        CostFrom,
-        CostTo,
-        ValueFrom,
-        ValueTo,
-        Codigo,
-        Nombre,
-        Unidad,
-        Costo,
-        MateriaSeca
-    };
+    enum class Field { None, CostFrom, CostTo, ValueFrom, ValueTo, Codigo, Nombre, Unidad, Costo, MateriaSeca };
     struct Refusal {
         Field field;
         QString message;

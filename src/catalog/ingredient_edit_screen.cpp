@@ -102,8 +102,8 @@ IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, 
     load();
 }
 
-std::optional<qint64> IngredientEditScreen::edit(AppContext& ctx, Messages& messages,
-                                                 std::optional<qint64> id, QWidget* parent)
+std::optional<qint64> IngredientEditScreen::edit(AppContext& ctx, Messages& messages, std::optional<qint64> id,
+                                                 QWidget* parent)
 {
     std::optional<IngredientEditScreen> screen;
     {
@@ -162,8 +162,7 @@ void IngredientEditScreen::restore()
     m_unidad->setEditText(m_loaded.unidad);
     if (m_id) {
         m_costo->setText(NumberFormat::format(m_loaded.costo, QStringLiteral("0.0000"), m_ctx.gSepDecimal));
-        m_materiaSeca->setText(
-            NumberFormat::format(m_loaded.materia_seca, QStringLiteral("0.00"), m_ctx.gSepDecimal));
+        m_materiaSeca->setText(NumberFormat::format(m_loaded.materia_seca, QStringLiteral("0.00"), m_ctx.gSepDecimal));
     } else {
         m_costo->clear();
         m_materiaSeca->clear();
@@ -176,8 +175,7 @@ bool IngredientEditScreen::hasChanges() const
     const QString loadedCost =
         m_id ? NumberFormat::format(m_loaded.costo, QStringLiteral("0.0000"), m_ctx.gSepDecimal) : QString();
     const QString loadedMs =
-        m_id ? NumberFormat::format(m_loaded.materia_seca, QStringLiteral("0.00"), m_ctx.gSepDecimal)
-             : QString();
+        m_id ? NumberFormat::format(m_loaded.materia_seca, QStringLiteral("0.00"), m_ctx.gSepDecimal) : QString();
     return m_codigo->text().trimmed() != m_loaded.codigo.trimmed() || m_nombre->text() != m_loaded.nombre ||
            !sameNumber(m_costo->text(), loadedCost) || !sameNumber(m_materiaSeca->text(), loadedMs) ||
            m_unidad->currentText().trimmed() != m_loaded.unidad.trimmed();
@@ -192,8 +190,7 @@ bool IngredientEditScreen::save()
         const QChar sep = m_ctx.gSepDecimal;
         if (sameNumber(fields.costo, NumberFormat::format(m_loaded.costo, QStringLiteral("0.0000"), sep)))
             fields.costo = QString::number(m_loaded.costo, 'g', 17);
-        if (sameNumber(fields.materia_seca,
-                       NumberFormat::format(m_loaded.materia_seca, QStringLiteral("0.00"), sep)))
+        if (sameNumber(fields.materia_seca, NumberFormat::format(m_loaded.materia_seca, QStringLiteral("0.00"), sep)))
             fields.materia_seca = QString::number(m_loaded.materia_seca, 'g', 17);
     }
     IngredientCatalog::SaveResult result;
@@ -213,8 +210,7 @@ bool IngredientEditScreen::save()
 void IngredientEditScreen::reject()
 {
     // A save that was asked for and refused keeps the screen open, so that nothing typed is lost.
-    if (hasChanges() && m_messages.question(QStringLiteral("¿Desea Grabar las Modificaciones?")) && !save())
-        return;
+    if (hasChanges() && m_messages.question(QStringLiteral("¿Desea Grabar las Modificaciones?")) && !save()) return;
     QDialog::reject();
 }
 
@@ -252,8 +248,7 @@ bool IngredientEditScreen::eventFilter(QObject* watched, QEvent* event)
             if (watched == m_costo) checkCostLeft();
             if (watched == m_materiaSeca) {
                 if (const auto v = NumberFormat::parse(m_materiaSeca->text()))
-                    m_materiaSeca->setText(
-                        NumberFormat::format(*v, QStringLiteral("0.00"), m_ctx.gSepDecimal));
+                    m_materiaSeca->setText(NumberFormat::format(*v, QStringLiteral("0.00"), m_ctx.gSepDecimal));
             }
         }
     }
@@ -271,8 +266,7 @@ void IngredientEditScreen::checkCostLeft()
     // The message waits until the focus has settled, and is not shown if the box was put right
     // in the meantime (by "Cancelar", for instance).
     QTimer::singleShot(0, this, [this] {
-        if (!isVisible() || m_costo->text().trimmed().isEmpty() || NumberFormat::isNumeric(m_costo->text()))
-            return;
+        if (!isVisible() || m_costo->text().trimmed().isEmpty() || NumberFormat::isNumeric(m_costo->text())) return;
         m_messages.error(QStringLiteral("Debe ingresar el Costo por Unidad de Producto"));
         m_costo->setFocus();
     });

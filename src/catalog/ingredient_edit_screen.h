@@ -17,8 +17,7 @@ class IngredientEditScreen : public QDialog {
     Q_OBJECT
 public:
     // No id: a new ingredient.
-    IngredientEditScreen(AppContext& ctx, Messages& messages, std::optional<qint64> id,
-                         QWidget* parent = nullptr);
+    IngredientEditScreen(AppContext& ctx, Messages& messages, std::optional<qint64> id, QWidget* parent = nullptr);
 
     // Shows the screen modally; returns the ingredient's id when it exists afterwards (a creation
     // that was saved included), none when a new one was never saved or the id was not found.

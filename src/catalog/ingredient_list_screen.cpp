@@ -153,8 +153,7 @@ std::optional<IngredientPick> IngredientListScreen::pick(AppContext& ctx, Messag
     return screen.picked();
 }
 
-void IngredientListScreen::maintain(AppContext& ctx, Messages& messages, QWidget* parent,
-                                    const QPixmap& typePicture)
+void IngredientListScreen::maintain(AppContext& ctx, Messages& messages, QWidget* parent, const QPixmap& typePicture)
 {
     IngredientListScreen screen(ctx, messages, ListMode::ABM, typePicture, parent);
     screen.exec();
@@ -278,8 +277,7 @@ void IngredientListScreen::openNutrientValues()
     const qint64 id = selectedId();
     if (id < 1) return;
     m_keepId = QString::number(id);
-    IngredientValuesScreen screen(m_ctx, m_messages, id,
-                                  GridHelper::selectedText(m_grid, ColNombre).trimmed(), this);
+    IngredientValuesScreen screen(m_ctx, m_messages, id, GridHelper::selectedText(m_grid, ColNombre).trimmed(), this);
     screen.exec();
 }
 

@@ -21,8 +21,8 @@ class QTableWidget;
 class IngredientListScreen : public QDialog {
     Q_OBJECT
 public:
-    IngredientListScreen(AppContext& ctx, Messages& messages, ListMode mode,
-                         const QPixmap& typePicture = QPixmap(), QWidget* parent = nullptr);
+    IngredientListScreen(AppContext& ctx, Messages& messages, ListMode mode, const QPixmap& typePicture = QPixmap(),
+                         QWidget* parent = nullptr);
 
     // Opens the list to pick an ingredient; none when closed without a pick.
     static std::optional<IngredientPick> pick(AppContext& ctx, Messages& messages, QWidget* parent = nullptr,

@@ -9,9 +9,8 @@
 
 std::vector<NutrientValueRow> IngredientNutrientValues::list(const QString& nameFilter) const
 {
-    QString sql =
-        QStringLiteral("select pp.id_producto,pp.id_propiedad,p.nombre,pp.valor from producto_propiedad pp "
-                       "join propiedades p on pp.id_propiedad=p.id_propiedad where pp.id_producto=?");
+    QString sql = QStringLiteral("select pp.id_producto,pp.id_propiedad,p.nombre,pp.valor from producto_propiedad pp "
+                                 "join propiedades p on pp.id_propiedad=p.id_propiedad where pp.id_producto=?");
     QVariantList params{m_id};
     if (!nameFilter.trimmed().isEmpty()) {
         sql += QStringLiteral(" and ") + NameSearch::contains(QStringLiteral("p.nombre"));
@@ -21,8 +20,7 @@ std::vector<NutrientValueRow> IngredientNutrientValues::list(const QString& name
     Statement st(m_db, sql, params);
     std::vector<NutrientValueRow> out;
     while (st.next()) {
-        NutrientValueRow r{st.value(0).toLongLong(), st.value(1).toLongLong(), st.value(2).toString(),
-                           std::nullopt};
+        NutrientValueRow r{st.value(0).toLongLong(), st.value(1).toLongLong(), st.value(2).toString(), std::nullopt};
         if (!st.isNull(3)) r.valor = st.value(3).toDouble();
         out.push_back(std::move(r));
     }
@@ -40,13 +38,11 @@ IngredientNutrientValues::EditEnd IngredientNutrientValues::endEdit(const Edit& 
     const auto typed = NumberFormat::parse(text);
     if (typed && edit.oldValue && *typed == *edit.oldValue) decision = Discard;
     if (decision == Undecided) {
-        const QString shown =
-            typed ? NumberFormat::format(*typed, QStringLiteral("#########0.00###"), m_sep) : text;
-        decision =
-            messages.question(QStringLiteral("Desea Grabar el Valor ") + shown +
-                              QStringLiteral(" para el Nutriente ") + edit.nombre + QStringLiteral(" ?"))
-                ? Save
-                : Discard;
+        const QString shown = typed ? NumberFormat::format(*typed, QStringLiteral("#########0.00###"), m_sep) : text;
+        decision = messages.question(QStringLiteral("Desea Grabar el Valor ") + shown +
+                                     QStringLiteral(" para el Nutriente ") + edit.nombre + QStringLiteral(" ?"))
+                       ? Save
+                       : Discard;
     }
     if (decision != Save) return EditEnd::Unchanged;
     const auto value = text.trimmed().isEmpty() ? std::optional<double>(0.0) : typed;
@@ -55,13 +51,12 @@ IngredientNutrientValues::EditEnd IngredientNutrientValues::endEdit(const Edit& 
         return EditEnd::Refused;
     }
     try {
-        m_db.exec(
-            QStringLiteral("update producto_propiedad set valor=? where id_producto=? and id_propiedad=?"),
-            {*value, m_id, edit.idPropiedad});
+        m_db.exec(QStringLiteral("update producto_propiedad set valor=? where id_producto=? and id_propiedad=?"),
+                  {*value, m_id, edit.idPropiedad});
         return EditEnd::Written;
     } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("ERROR. No se pudo actualizar el Nutriente para el producto."),
-                             e.code(), e.text());
+        messages.errorScreen(QStringLiteral("ERROR. No se pudo actualizar el Nutriente para el producto."), e.code(),
+                             e.text());
         return EditEnd::Failed;
     }
 }
@@ -77,9 +72,8 @@ bool IngredientNutrientValues::add(qint64 idPropiedad, Messages& messages)
             messages.error(QStringLiteral("El Nutriente Ya se encuentra Asginada al Producto"));
             return false;
         }
-        m_db.exec(
-            QStringLiteral("insert into producto_propiedad (id_producto,id_propiedad,valor) values (?,?,0)"),
-            {m_id, idPropiedad});
+        m_db.exec(QStringLiteral("insert into producto_propiedad (id_producto,id_propiedad,valor) values (?,?,0)"),
+                  {m_id, idPropiedad});
         return true;
     } catch (const DbError& e) {
         messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());

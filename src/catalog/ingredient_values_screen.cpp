@@ -152,8 +152,7 @@ bool IngredientValuesScreen::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-                m_decision = key == Qt::Key_Escape ? IngredientNutrientValues::Discard
-                                                   : IngredientNutrientValues::Save;
+                m_decision = key == Qt::Key_Escape ? IngredientNutrientValues::Discard : IngredientNutrientValues::Save;
                 finishEdit();
                 if (!m_editing) m_grid->setFocus();
                 return true;
@@ -170,8 +169,7 @@ bool IngredientValuesScreen::eventFilter(QObject* watched, QEvent* event)
         }
         const QString text = key->text();
         if (text.size() == 1 && (text[0].isDigit() || text == u'-' || text == u'.' || text == u',')) {
-            startEdit(m_grid->currentRow(),
-                      text[0].isDigit() || text == u'-' ? text : QString(m_ctx.gSepDecimal));
+            startEdit(m_grid->currentRow(), text[0].isDigit() || text == u'-' ? text : QString(m_ctx.gSepDecimal));
             return true;
         }
     }
@@ -198,8 +196,8 @@ void IngredientValuesScreen::deleteNutrient()
     if (m_editing) finishEdit();
     const int row = m_grid->currentRow();
     if (row < 0 || m_grid->selectionModel()->selectedRows().isEmpty()) return;
-    if (m_values.remove(m_grid->item(row, ColPropiedad)->text().toLongLong(),
-                        m_grid->item(row, ColNombre)->text(), m_messages))
+    if (m_values.remove(m_grid->item(row, ColPropiedad)->text().toLongLong(), m_grid->item(row, ColNombre)->text(),
+                        m_messages))
         list();
 }
 

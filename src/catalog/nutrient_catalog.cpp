@@ -21,16 +21,13 @@ std::vector<NutrientRow> NutrientCatalog::search(const QString& description) con
            QStringLiteral(", p.id_propiedad");
     Statement st(m_db, sql, params);
     std::vector<NutrientRow> out;
-    while (st.next())
-        out.push_back({st.value(0).toLongLong(), st.value(1).toString(), st.value(2).toString()});
+    while (st.next()) out.push_back({st.value(0).toLongLong(), st.value(1).toString(), st.value(2).toString()});
     return out;
 }
 
 std::optional<NutrientRow> NutrientCatalog::load(qint64 id) const
 {
-    Statement st(m_db,
-                 QStringLiteral("select id_propiedad,nombre,unidad from propiedades where id_propiedad=?"),
-                 {id});
+    Statement st(m_db, QStringLiteral("select id_propiedad,nombre,unidad from propiedades where id_propiedad=?"), {id});
     if (!st.next()) return std::nullopt;
     return NutrientRow{st.value(0).toLongLong(), st.value(1).toString(), st.value(2).toString()};
 }
@@ -64,9 +61,8 @@ NutrientCatalog::SaveResult NutrientCatalog::save(std::optional<qint64> id, cons
             tx.commit();
             return {true, newKey, Field::None};
         }
-        const int changed =
-            m_db.exec(QStringLiteral("update propiedades set nombre=?,unidad=? where id_propiedad=?"),
-                      {nombre.trimmed(), unidad.trimmed(), *id});
+        const int changed = m_db.exec(QStringLiteral("update propiedades set nombre=?,unidad=? where id_propiedad=?"),
+                                      {nombre.trimmed(), unidad.trimmed(), *id});
         if (changed == 0) {
             messages.plain(QStringLiteral("Se ha producido un error"));
             return {false, *id, Field::None};
@@ -84,13 +80,11 @@ bool NutrientCatalog::remove(qint64 id, const QString& nombre, Messages& message
         return false;
     try {
         const bool used =
-            Statement(m_db, QStringLiteral("select 1 from producto_propiedad where id_propiedad=? limit 1"),
-                      {id})
+            Statement(m_db, QStringLiteral("select 1 from producto_propiedad where id_propiedad=? limit 1"), {id})
                 .next();
-        if (used &&
-            !messages.question(QStringLiteral("El Nutriente << ") + nombre +
-                               QStringLiteral(" >> posee Ingredientes asignados\n\n¿Confirma la Eliminación "
-                                              "del Nutriente?")))
+        if (used && !messages.question(QStringLiteral("El Nutriente << ") + nombre +
+                                       QStringLiteral(" >> posee Ingredientes asignados\n\n¿Confirma la Eliminación "
+                                                      "del Nutriente?")))
             return false;
         Transaction tx(m_db);
         m_db.exec(QStringLiteral("delete from producto_propiedad where id_propiedad=?"), {id});

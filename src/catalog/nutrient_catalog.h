@@ -38,8 +38,7 @@ public:
 
     // Creates (no id) or changes a nutrient; creating adds a value 0 for it to every ingredient.
     // Refusals and failed writes are reported through `messages`; nothing is half-written.
-    SaveResult save(std::optional<qint64> id, const QString& nombre, const QString& unidad,
-                    Messages& messages);
+    SaveResult save(std::optional<qint64> id, const QString& nombre, const QString& unidad, Messages& messages);
     // Asks first (twice when ingredients have a value for it); true when it was deleted.
     bool remove(qint64 id, const QString& nombre, Messages& messages);
 

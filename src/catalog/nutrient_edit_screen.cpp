@@ -15,8 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-NutrientEditScreen::NutrientEditScreen(AppContext& ctx, Messages& messages, std::optional<qint64> id,
-                                       QWidget* parent)
+NutrientEditScreen::NutrientEditScreen(AppContext& ctx, Messages& messages, std::optional<qint64> id, QWidget* parent)
     : QDialog(parent), m_messages(messages), m_catalog(ctx.conn()), m_id(id)
 {
     setObjectName(QStringLiteral("frmpropiedad"));
@@ -95,8 +94,7 @@ void NutrientEditScreen::restore()
 
 bool NutrientEditScreen::hasChanges() const
 {
-    return m_nombre->text() != m_loaded.nombre ||
-           m_unidad->currentText().trimmed() != m_loaded.unidad.trimmed();
+    return m_nombre->text() != m_loaded.nombre || m_unidad->currentText().trimmed() != m_loaded.unidad.trimmed();
 }
 
 bool NutrientEditScreen::save()

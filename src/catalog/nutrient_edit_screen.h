@@ -15,8 +15,7 @@ class NutrientEditScreen : public QDialog {
     Q_OBJECT
 public:
     // No id: a new nutrient.
-    NutrientEditScreen(AppContext& ctx, Messages& messages, std::optional<qint64> id,
-                       QWidget* parent = nullptr);
+    NutrientEditScreen(AppContext& ctx, Messages& messages, std::optional<qint64> id, QWidget* parent = nullptr);
 
     // Shows the screen modally; returns the nutrient's id when it was saved.
     static std::optional<qint64> edit(AppContext& ctx, Messages& messages, std::optional<qint64> id,

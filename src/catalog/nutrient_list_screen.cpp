@@ -21,10 +21,9 @@ namespace {
 enum Column { ColId, ColNombre, ColUnidad };
 }
 
-NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, ListMode mode,
-                                       const QPixmap& typePicture, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_mode(mode), m_picture(typePicture),
-      m_catalog(ctx.conn())
+NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, ListMode mode, const QPixmap& typePicture,
+                                       QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_mode(mode), m_picture(typePicture), m_catalog(ctx.conn())
 {
     setObjectName(QStringLiteral("frmpropiedades"));
     setWindowTitle(QStringLiteral("Nutrientes"));
@@ -44,9 +43,9 @@ NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, List
 
     m_grid = new QTableWidget(this);
     m_grid->setObjectName(QStringLiteral("flexgrid1"));
-    GridHelper::setColumns(m_grid, {{QString(), 0},
-                                    {QStringLiteral("Descripción"), GridHelper::kRestOfWidth},
-                                    {QStringLiteral("Unidad"), 1000}});
+    GridHelper::setColumns(
+        m_grid,
+        {{QString(), 0}, {QStringLiteral("Descripción"), GridHelper::kRestOfWidth}, {QStringLiteral("Unidad"), 1000}});
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { act(); });
     ScreenKit::onEnter(m_grid, [this] { act(); });
     m_noMatches = ScreenKit::noMatchesLabel(this);
@@ -88,8 +87,7 @@ std::optional<NutrientPick> NutrientListScreen::pick(AppContext& ctx, Messages& 
     return screen.picked();
 }
 
-void NutrientListScreen::maintain(AppContext& ctx, Messages& messages, QWidget* parent,
-                                  const QPixmap& typePicture)
+void NutrientListScreen::maintain(AppContext& ctx, Messages& messages, QWidget* parent, const QPixmap& typePicture)
 {
     NutrientListScreen screen(ctx, messages, ListMode::ABM, typePicture, parent);
     screen.exec();

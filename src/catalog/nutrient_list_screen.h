@@ -19,8 +19,8 @@ class QTableWidget;
 class NutrientListScreen : public QDialog {
     Q_OBJECT
 public:
-    NutrientListScreen(AppContext& ctx, Messages& messages, ListMode mode,
-                       const QPixmap& typePicture = QPixmap(), QWidget* parent = nullptr);
+    NutrientListScreen(AppContext& ctx, Messages& messages, ListMode mode, const QPixmap& typePicture = QPixmap(),
+                       QWidget* parent = nullptr);
 
     // Opens the list to pick a nutrient; none when closed without a pick.
     static std::optional<NutrientPick> pick(AppContext& ctx, Messages& messages, QWidget* parent = nullptr,

@@ -16,7 +16,10 @@ public:
     // The error screen `errores`: `message` in its box, "Detalle" shows the engine's code and text.
     virtual void errorScreen(const QString& message, int code, const QString& description) = 0;
 
-    void information(const QString& text, const QString& title = defaultTitle()) { show(Icon::Information, text, title); }
+    void information(const QString& text, const QString& title = defaultTitle())
+    {
+        show(Icon::Information, text, title);
+    }
     void warning(const QString& text, const QString& title = defaultTitle()) { show(Icon::Warning, text, title); }
     void error(const QString& text, const QString& title = defaultTitle()) { show(Icon::Error, text, title); }
     void plain(const QString& text, const QString& title = defaultTitle()) { show(Icon::None, text, title); }

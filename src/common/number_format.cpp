@@ -9,7 +9,7 @@ namespace {
 // Decimal digits of |value| rounded half away from zero to `decimals` places, read from its
 // 15-significant-digit form so that 1.005 is taken as typed, not as its binary neighbour.
 struct Digits {
-    std::string integer; // no leading zeros; empty for 0
+    std::string integer;  // no leading zeros; empty for 0
     std::string fraction; // exactly `decimals` digits
 };
 
@@ -54,26 +54,30 @@ Digits roundedDigits(double value, int decimals)
     return d;
 }
 
-bool isPlaceholder(QChar c) { return c == u'0' || c == u'#'; }
+bool isPlaceholder(QChar c)
+{
+    return c == u'0' || c == u'#';
+}
 
 } // namespace
 
 QString NumberFormat::format(double value, const QString& pattern, QChar sep)
 {
-    if (std::isnan(value) || std::isinf(value))
-        return QString();
+    if (std::isnan(value) || std::isinf(value)) return QString();
     const int point = pattern.indexOf(u'.');
     const QString intPat = point < 0 ? pattern : pattern.left(point);
     const QString fracPat = point < 0 ? QString() : pattern.mid(point + 1);
-    if (pattern.contains(u'%'))
-        value *= 100.0;
+    if (pattern.contains(u'%')) value *= 100.0;
 
     int minInt = 0, fracMin = 0, fracMax = 0;
     for (QChar c : intPat)
         if (c == u'0') ++minInt;
     for (QChar c : fracPat) {
-        if (c == u'0') { ++fracMax; fracMin = fracMax; }
-        else if (c == u'#') ++fracMax;
+        if (c == u'0') {
+            ++fracMax;
+            fracMin = fracMax;
+        } else if (c == u'#')
+            ++fracMax;
     }
     Digits d = roundedDigits(value, fracMax);
     bool negative = value < 0 && (d.integer.find_first_not_of('0') != std::string::npos ||
@@ -82,8 +86,7 @@ QString NumberFormat::format(double value, const QString& pattern, QChar sep)
     if (static_cast<int>(intDigits.size()) < minInt)
         intDigits.insert(0, static_cast<size_t>(minInt - static_cast<int>(intDigits.size())), '0');
     std::string frac = d.fraction;
-    while (static_cast<int>(frac.size()) > fracMin && !frac.empty() && frac.back() == '0')
-        frac.pop_back();
+    while (static_cast<int>(frac.size()) > fracMin && !frac.empty() && frac.back() == '0') frac.pop_back();
 
     QString out;
     if (negative) out += u'-';
@@ -91,7 +94,10 @@ QString NumberFormat::format(double value, const QString& pattern, QChar sep)
     bool intPlaced = false;
     for (QChar c : intPat) {
         if (isPlaceholder(c)) {
-            if (!intPlaced) { out += QString::fromLatin1(intDigits.c_str()); intPlaced = true; }
+            if (!intPlaced) {
+                out += QString::fromLatin1(intDigits.c_str());
+                intPlaced = true;
+            }
         } else {
             out += c;
         }
@@ -137,9 +143,14 @@ std::optional<double> NumberFormat::parse(const QString& text)
     QString normal = t.left(i);
     for (; i < t.size(); ++i) {
         QChar c = t[i];
-        if (c.isDigit() && c.unicode() < 128) { ++digits; normal += c; }
-        else if (c == u'.' || c == u',') { if (++marks > 1) return std::nullopt; normal += u'.'; }
-        else return std::nullopt;
+        if (c.isDigit() && c.unicode() < 128) {
+            ++digits;
+            normal += c;
+        } else if (c == u'.' || c == u',') {
+            if (++marks > 1) return std::nullopt;
+            normal += u'.';
+        } else
+            return std::nullopt;
     }
     if (digits == 0) return std::nullopt;
     bool ok = false;

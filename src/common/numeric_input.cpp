@@ -5,8 +5,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
-NumericInput::NumericInput(QObject* parent, QChar sep, bool numeric)
-    : QObject(parent), m_sep(sep), m_numeric(numeric)
+NumericInput::NumericInput(QObject* parent, QChar sep, bool numeric) : QObject(parent), m_sep(sep), m_numeric(numeric)
 {
 }
 

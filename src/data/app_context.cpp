@@ -6,8 +6,8 @@
 #include "data/starter_library.h"
 #include "data/statement.h"
 
-std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const QString& path,
-                                                     Database::OpenMode mode, const QLocale& locale)
+std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const QString& path, Database::OpenMode mode,
+                                                     const QLocale& locale)
 {
     const auto sep = detectDecimalSeparator(locale);
     if (!sep) return Failure{Messages::Icon::Error, QStringLiteral("El separador decimal no es válido.")};
@@ -24,8 +24,7 @@ std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const QStr
         }
     } catch (const DbError& e) {
         ctx.m_db.reset();
-        return Failure{Messages::Icon::None,
-                       QStringLiteral("Error nro.: %1\n%2").arg(e.code()).arg(e.text())};
+        return Failure{Messages::Icon::None, QStringLiteral("Error nro.: %1\n%2").arg(e.code()).arg(e.text())};
     }
     return std::nullopt;
 }

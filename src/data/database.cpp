@@ -72,8 +72,8 @@ Database::Database(const QString& path, OpenMode mode, const QByteArray& key) : 
         m_db = nullptr;
         throw;
     }
-    sqlite3_create_function(m_db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction,
-                            nullptr, nullptr);
+    sqlite3_create_function(m_db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr,
+                            nullptr);
     if (missing) {
         try {
             Transaction tx(*this);

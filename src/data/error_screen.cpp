@@ -46,8 +46,7 @@ ErrorScreen::ErrorScreen(Messages& messages, const QString& message, int code, c
 
 void ErrorScreen::showDetail()
 {
-    m_messages.information(
-        QStringLiteral("Código del error: %1\n\nDescripción : %2").arg(m_code).arg(m_description),
-        QStringLiteral("Información del error"));
+    m_messages.information(QStringLiteral("Código del error: %1\n\nDescripción : %2").arg(m_code).arg(m_description),
+                           QStringLiteral("Información del error"));
     accept();
 }

@@ -15,65 +15,69 @@
 #include <optional>
 
 // At global scope: the resource initialiser of a static library is declared there.
-static void initSampleLibraryResources() {
+static void initSampleLibraryResources()
+{
     Q_INIT_RESOURCE(sample_library);
 }
 
 namespace {
 
-[[noreturn]] void inconsistent(const QString& text) {
+[[noreturn]] void inconsistent(const QString& text)
+{
     throw DbError(0, QStringLiteral("Biblioteca de muestra: %1").arg(text));
 }
 
 // One CSV table read from the resources, its columns found by the header's names.
 class Table {
 public:
-    explicit Table(const QString& name) : m_name(name) {
+    explicit Table(const QString& name) : m_name(name)
+    {
         QFile file(QStringLiteral(":/sample-library/") + name);
         if (!file.open(QIODevice::ReadOnly)) inconsistent(QStringLiteral("no se puede leer %1").arg(name));
         m_rows = StarterLibrary::parseCsv(QString::fromUtf8(file.readAll()));
         if (m_rows.isEmpty()) inconsistent(QStringLiteral("%1 está vacío").arg(name));
         m_header = m_rows.takeFirst();
-        for (QString& h : m_header)
-            h = h.trimmed();
+        for (QString& h : m_header) h = h.trimmed();
     }
 
     int size() const { return static_cast<int>(m_rows.size()); }
 
-    QString text(int row, const QString& column) const {
+    QString text(int row, const QString& column) const
+    {
         const int c = static_cast<int>(m_header.indexOf(column));
         if (c < 0) inconsistent(QStringLiteral("%1 no tiene la columna %2").arg(m_name, column));
         const QStringList& r = m_rows[row];
         return c < r.size() ? r[c].trimmed() : QString();
     }
 
-    std::optional<double> optionalNumber(int row, const QString& column) const {
+    std::optional<double> optionalNumber(int row, const QString& column) const
+    {
         const QString t = text(row, column);
         if (t.isEmpty()) return std::nullopt;
         bool ok = false;
         const double v = t.toDouble(&ok); // always "." as decimal point, whatever the locale
-        if (!ok)
-            inconsistent(
-                QStringLiteral("%1, fila %2: \"%3\" no es un número").arg(m_name).arg(row + 2).arg(t));
+        if (!ok) inconsistent(QStringLiteral("%1, fila %2: \"%3\" no es un número").arg(m_name).arg(row + 2).arg(t));
         return v;
     }
 
-    double number(int row, const QString& column) const {
+    double number(int row, const QString& column) const
+    {
         const auto v = optionalNumber(row, column);
         if (!v) inconsistent(QStringLiteral("%1, fila %2: falta %3").arg(m_name).arg(row + 2).arg(column));
         return *v;
     }
 
-    int base(int row) const {
+    int base(int row) const
+    {
         const double b = number(row, QStringLiteral("idBase"));
         if (b != 1 && b != 2 && b != 3)
-            inconsistent(
-                QStringLiteral("%1, fila %2: tipo de formulación %3").arg(m_name).arg(row + 2).arg(b));
+            inconsistent(QStringLiteral("%1, fila %2: tipo de formulación %3").arg(m_name).arg(row + 2).arg(b));
         return static_cast<int>(b);
     }
 
     // "seca" is dry-matter basis (0), "humeda" as fed (1).
-    int basis(int row, const QString& column) const {
+    int basis(int row, const QString& column) const
+    {
         const QString t = text(row, column);
         if (t == QLatin1String("seca")) return 0;
         if (t == QLatin1String("humeda")) return 1;
@@ -92,11 +96,13 @@ struct Ingredient {
     double materiaSeca;
 };
 
-QVariant nullable(const std::optional<double>& v) {
+QVariant nullable(const std::optional<double>& v)
+{
     return v ? QVariant(*v) : QVariant();
 }
 
-bool databaseIsEmpty(Database& db) {
+bool databaseIsEmpty(Database& db)
+{
     for (const char* table : {"propiedades", "productos", "formulas"})
         if (db.scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toLongLong() > 0)
             return false;
@@ -105,7 +111,8 @@ bool databaseIsEmpty(Database& db) {
 
 } // namespace
 
-QList<QStringList> StarterLibrary::parseCsv(const QString& text) {
+QList<QStringList> StarterLibrary::parseCsv(const QString& text)
+{
     QList<QStringList> rows;
     QStringList row;
     QString field;
@@ -154,7 +161,8 @@ QList<QStringList> StarterLibrary::parseCsv(const QString& text) {
     return rows;
 }
 
-void StarterLibrary::fill(Database& db) {
+void StarterLibrary::fill(Database& db)
+{
     initSampleLibraryResources();
     const Table nutrients(QStringLiteral("nutrients.csv"));
     const Table ingredients(QStringLiteral("ingredients.csv"));
@@ -196,8 +204,7 @@ void StarterLibrary::fill(Database& db) {
         db.exec(
             QStringLiteral("insert into productos (id_producto, codigo, nombre, unidad, costo, materia_seca, "
                            "idBase) values (?, ?, ?, ?, ?, ?, ?)"),
-            {ing.id, codigo, nombre, ingredients.text(r, QStringLiteral("unidad")), ing.costo,
-             ing.materiaSeca, base});
+            {ing.id, codigo, nombre, ingredients.text(r, QStringLiteral("unidad")), ing.costo, ing.materiaSeca, base});
         byCode.insert({base, codigo}, ing);
         byName.insert({base, nombre}, ing);
         ingredientOrder << ing.id;
@@ -206,8 +213,7 @@ void StarterLibrary::fill(Database& db) {
     // The full matrix: every ingredient with every nutrient, 0 where the table lists nothing.
     QHash<QPair<qint64, qint64>, double> listed;
     for (int r = 0; r < values.size(); ++r) {
-        const QPair<int, QString> key{values.base(r),
-                                      fixedWidthCode(values.text(r, QStringLiteral("codigo")))};
+        const QPair<int, QString> key{values.base(r), fixedWidthCode(values.text(r, QStringLiteral("codigo")))};
         const QString nutriente = values.text(r, QStringLiteral("nutriente"));
         if (!byCode.contains(key))
             inconsistent(QStringLiteral("valor de un ingrediente desconocido: tipo %1, código %2")
@@ -223,9 +229,8 @@ void StarterLibrary::fill(Database& db) {
         listed.insert(pair, values.number(r, QStringLiteral("valor")));
     }
     {
-        Statement insert(db,
-                         QStringLiteral("insert into producto_propiedad (id_producto, id_propiedad, valor) "
-                                        "values (?, ?, ?)"));
+        Statement insert(db, QStringLiteral("insert into producto_propiedad (id_producto, id_propiedad, valor) "
+                                            "values (?, ?, ?)"));
         for (qint64 producto : ingredientOrder) {
             for (qint64 propiedad : nutrientOrder) {
                 insert.reset();
@@ -244,21 +249,19 @@ void StarterLibrary::fill(Database& db) {
     for (int r = 0; r < formulas.size(); ++r) {
         const int base = formulas.base(r);
         const QString codigo = fixedWidthCode(formulas.text(r, QStringLiteral("codigo")));
-        if (codigo.trimmed().isEmpty())
-            inconsistent(QStringLiteral("fórmula sin código, fila %1").arg(r + 2));
+        if (codigo.trimmed().isEmpty()) inconsistent(QStringLiteral("fórmula sin código, fila %1").arg(r + 2));
         qint64 formula = formulaIds.value({base, codigo}, 0);
         if (formula == 0) {
             const double cantidad = formulas.number(r, QStringLiteral("cantidad"));
             if (cantidad <= 0 || cantidad > 1000)
                 inconsistent(QStringLiteral("cantidad a elaborar fuera de rango, fila %1").arg(r + 2));
             formula = db.newKey(QStringLiteral("formulas"), QStringLiteral("id_formula"));
-            db.exec(
-                QStringLiteral("insert into formulas (id_formula, codigo, producto, cantidad, version, "
-                               "fecha_creacion, fecha_modificacion, tipoBase, tipoBaseNutrientes, idBase, "
-                               "idCliente) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {formula, codigo, formulas.text(r, QStringLiteral("producto")), cantidad, 0, today, today,
-                 formulas.basis(r, QStringLiteral("base_ingredientes")),
-                 formulas.basis(r, QStringLiteral("base_nutrientes")), base, 0});
+            db.exec(QStringLiteral("insert into formulas (id_formula, codigo, producto, cantidad, version, "
+                                   "fecha_creacion, fecha_modificacion, tipoBase, tipoBaseNutrientes, idBase, "
+                                   "idCliente) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {formula, codigo, formulas.text(r, QStringLiteral("producto")), cantidad, 0, today, today,
+                     formulas.basis(r, QStringLiteral("base_ingredientes")),
+                     formulas.basis(r, QStringLiteral("base_nutrientes")), base, 0});
             formulaIds.insert({base, codigo}, formula);
         }
 
@@ -279,9 +282,8 @@ void StarterLibrary::fill(Database& db) {
             if (!nutrientIds.contains(nombre))
                 inconsistent(QStringLiteral("la fórmula %1 nombra un nutriente desconocido: \"%2\"")
                                  .arg(codigo.trimmed(), nombre));
-            db.exec(QStringLiteral(
-                        "insert into formula_propiedad (id_formula, id_propiedad, minimo, maximo, valor) "
-                        "values (?, ?, ?, ?, ?)"),
+            db.exec(QStringLiteral("insert into formula_propiedad (id_formula, id_propiedad, minimo, maximo, valor) "
+                                   "values (?, ?, ?, ?, ?)"),
                     {formula, nutrientIds[nombre], minimo, maximo, QVariant()});
         } else {
             inconsistent(QStringLiteral("fila %1: clase \"%2\"").arg(r + 2).arg(clase));

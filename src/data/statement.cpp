@@ -46,9 +46,8 @@ void Statement::bind(int index, const QVariant& value)
             }
             [[fallthrough]];
         default: {
-            const QByteArray text = value.typeId() == QMetaType::QDate
-                                        ? value.toDate().toString(Qt::ISODate).toUtf8()
-                                        : value.toString().toUtf8();
+            const QByteArray text = value.typeId() == QMetaType::QDate ? value.toDate().toString(Qt::ISODate).toUtf8()
+                                                                       : value.toString().toUtf8();
             rc = sqlite3_bind_text(m_stmt, index, text.constData(), text.size(), SQLITE_TRANSIENT);
         }
         }
@@ -98,8 +97,8 @@ QVariant Statement::value(int i) const
         return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
                                           sqlite3_column_bytes(m_stmt, i)));
     case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
-                                   sqlite3_column_bytes(m_stmt, i)));
+        return QVariant(
+            QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
     default:
         return QVariant();
     }

@@ -59,22 +59,22 @@ QString FormulaHeader::customerName(Database& db, qint64& idCliente)
     return name.toString();
 }
 
-std::optional<FormulaHeader::Failure> FormulaHeader::validate(Database& db, const FormulaHeaderForm& form, qint64 idBase)
+std::optional<FormulaHeader::Failure> FormulaHeader::validate(Database& db, const FormulaHeaderForm& form,
+                                                              qint64 idBase)
 {
     if (form.codigo.trimmed().isEmpty())
         return Failure{QStringLiteral("Debe ingresar el Código de la Fórmula"), QStringLiteral("txtCodigo")};
     if (form.producto.trimmed().isEmpty())
         return Failure{QStringLiteral("Debe ingresar el Producto para la Fórmula"), QStringLiteral("txtProducto")};
-    if (form.nuevo &&
-        db.scalar(QStringLiteral("select codigo from formulas where codigo=? and idbase=?"),
-                  {fixedWidthCode(form.codigo), idBase})
-            .isValid())
+    if (form.nuevo && db.scalar(QStringLiteral("select codigo from formulas where codigo=? and idbase=?"),
+                                {fixedWidthCode(form.codigo), idBase})
+                          .isValid())
         return Failure{QStringLiteral("El Código de la Fórmula Ya fue Ingresado"), QStringLiteral("txtCodigo")};
     return std::nullopt;
 }
 
-qint64 FormulaHeader::write(Database& db, const FormulaHeaderForm& form, double cantidad, bool vSecaIng,
-                            bool vSecaNut, qint64 idBase, const QDate& today)
+qint64 FormulaHeader::write(Database& db, const FormulaHeaderForm& form, double cantidad, bool vSecaIng, bool vSecaNut,
+                            qint64 idBase, const QDate& today)
 {
     const QString date = DateFormat::toStored(today);
     if (form.nuevo || form.nuevaVersion) {
@@ -82,12 +82,14 @@ qint64 FormulaHeader::write(Database& db, const FormulaHeaderForm& form, double 
         db.exec(QStringLiteral("insert into formulas (id_formula,codigo,producto,cantidad,version,fecha_creacion,"
                                "fecha_modificacion,tipoBase,tipoBaseNutrientes,idBase, idCliente) values "
                                "(?,?,?,?,?,?,?,?,?,?,?)"),
-                {id, fixedWidthCode(form.codigo), form.producto.trimmed(), cantidad, form.versionShown().trimmed().toLongLong(),
-                 date, date, vSecaIng ? 0 : 1, vSecaNut ? 0 : 1, idBase, form.idCliente});
+                {id, fixedWidthCode(form.codigo), form.producto.trimmed(), cantidad,
+                 form.versionShown().trimmed().toLongLong(), date, date, vSecaIng ? 0 : 1, vSecaNut ? 0 : 1, idBase,
+                 form.idCliente});
         return id;
     }
-    db.exec(QStringLiteral("UPDATE formulas SET idcliente=?,producto=?,cantidad=?,fecha_modificacion=?,tipoBase=?,"
-                           "tipoBaseNutrientes=? WHERE id_formula=?"),
-            {form.idCliente, form.producto.trimmed(), cantidad, date, vSecaIng ? 0 : 1, vSecaNut ? 0 : 1, form.idFormula});
+    db.exec(
+        QStringLiteral("UPDATE formulas SET idcliente=?,producto=?,cantidad=?,fecha_modificacion=?,tipoBase=?,"
+                       "tipoBaseNutrientes=? WHERE id_formula=?"),
+        {form.idCliente, form.producto.trimmed(), cantidad, date, vSecaIng ? 0 : 1, vSecaNut ? 0 : 1, form.idFormula});
     return form.idFormula;
 }

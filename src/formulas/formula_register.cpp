@@ -43,7 +43,8 @@ std::optional<FormulaRegister::Failure> FormulaRegister::buildQuery(const Regist
     if (!c.modificacionDesde.trimmed().isEmpty())
         add(QStringLiteral(" and f.fecha_modificacion>=?"), date(c.modificacionDesde));
     if (!c.modificacionHasta.trimmed().isEmpty())
-        add(QStringLiteral(" and (f.fecha_modificacion<=? or (f.fecha_modificacion IS NULL))"), date(c.modificacionHasta));
+        add(QStringLiteral(" and (f.fecha_modificacion<=? or (f.fecha_modificacion IS NULL))"),
+            date(c.modificacionHasta));
     if (c.idPropiedad) {
         add(QStringLiteral(" and fn.id_propiedad=?"), c.idPropiedad);
         const struct {

@@ -19,7 +19,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const char* const kDateFields[] = {"txtCreacionDesde", "txtCreacionHasta", "txtModificacionDesde", "txtModificacionHasta"};
+const char* const kDateFields[] = {"txtCreacionDesde", "txtCreacionHasta", "txtModificacionDesde",
+                                   "txtModificacionHasta"};
 }
 
 FormulaRegisterScreen::FormulaRegisterScreen(AppContext& ctx, Messages& messages, WorkspaceServices services,
@@ -161,7 +162,8 @@ void FormulaRegisterScreen::loadCustomers()
     m_cliente->clear();
     m_cliente->addItem(QString(), qint64(0));
     try {
-        for (const auto& r : m_ctx.conn().rows(QStringLiteral("SELECT idCliente, nombre FROM clientes ORDER BY nombre")))
+        for (const auto& r :
+             m_ctx.conn().rows(QStringLiteral("SELECT idCliente, nombre FROM clientes ORDER BY nombre")))
             m_cliente->addItem(r[1].toString(), r[0].toLongLong());
     } catch (const DbError&) {
         // An unreadable customer list leaves the box empty; searching still works.
@@ -303,8 +305,8 @@ bool FormulaRegisterScreen::eventFilter(QObject* watched, QEvent* event)
         }
         const QString name = watched->objectName();
         if (enter && (name.startsWith(QStringLiteral("txtCodigo")) || name == QStringLiteral("txtProducto") ||
-                      name.startsWith(QStringLiteral("txtCreacion")) || name.startsWith(QStringLiteral("txtModificacion")) ||
-                      name == QStringLiteral("txtNutriente"))) {
+                      name.startsWith(QStringLiteral("txtCreacion")) ||
+                      name.startsWith(QStringLiteral("txtModificacion")) || name == QStringLiteral("txtNutriente"))) {
             search();
             return true;
         }
@@ -316,7 +318,8 @@ bool FormulaRegisterScreen::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusOut && !m_checkingDate) {
         auto* box = qobject_cast<QLineEdit*>(watched);
         const QString name = watched->objectName();
-        const bool isDate = name.startsWith(QStringLiteral("txtCreacion")) || name.startsWith(QStringLiteral("txtModificacion"));
+        const bool isDate =
+            name.startsWith(QStringLiteral("txtCreacion")) || name.startsWith(QStringLiteral("txtModificacion"));
         if (box && isDate && !box->text().trimmed().isEmpty() && !DateFormat::parse(box->text()) &&
             static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
             m_checkingDate = true;

@@ -15,7 +15,8 @@ AboutScreen::AboutScreen(QWidget* parent) : QDialog(parent)
     m_frame->setObjectName(QStringLiteral("Frame1"));
     auto* logo = new QLabel(m_frame);
     logo->setPixmap(QIcon(QStringLiteral(":/images/seleccion.svg")).pixmap(64, 64));
-    auto* title = new QLabel(QStringLiteral("Sistema de Administración y Optimización de Fórmulas de Elaboración"), m_frame);
+    auto* title =
+        new QLabel(QStringLiteral("Sistema de Administración y Optimización de Fórmulas de Elaboración"), m_frame);
     title->setObjectName(QStringLiteral("lblTitulo"));
     title->setWordWrap(true);
     auto* version = new QLabel(QStringLiteral("Versión 2.00.1"), m_frame);

@@ -6,22 +6,26 @@
 #include <QFileInfo>
 #include <QUrl>
 
-QString HelpDocuments::path(const QString& fileName) {
+QString HelpDocuments::path(const QString& fileName)
+{
     return QDir(QCoreApplication::applicationDirPath()).filePath(fileName);
 }
 
-int HelpDocuments::open(const QString& fileName) {
+int HelpDocuments::open(const QString& fileName)
+{
     return openWith(fileName, [](const QUrl& url) { return QDesktopServices::openUrl(url); });
 }
 
-int HelpDocuments::openWith(const QString& fileName, const std::function<bool(const QUrl&)>& opener) {
+int HelpDocuments::openWith(const QString& fileName, const std::function<bool(const QUrl&)>& opener)
+{
     const QString file = path(fileName);
     // A missing document is not handed to the system: its viewer would only report it later.
     if (!QFileInfo(file).isFile()) return kFileNotFound;
     return opener(QUrl::fromLocalFile(file)) ? kOpened : kNoAssociation;
 }
 
-QString HelpDocuments::failureText(int code) {
+QString HelpDocuments::failureText(int code)
+{
     if (code > 32) return {};
     if (code == kNoAssociation)
         return QStringLiteral("Debe instalar Acrobat Reader para poder visualizar el documento");

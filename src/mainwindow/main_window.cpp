@@ -113,9 +113,8 @@ void MainWindow::buildMenus()
             [this] { NutrientEditScreen::edit(m_ctx, m_messages, std::nullopt, this); });
     QAction* conNut = propiedades->addAction(QStringLiteral("Consultas"));
     conNut->setObjectName(QStringLiteral("mnuConNut"));
-    connect(conNut, &QAction::triggered, this, [this] {
-        NutrientListScreen::maintain(m_ctx, m_messages, this, imgTipoFormulacion(int(m_ctx.gIdBase)));
-    });
+    connect(conNut, &QAction::triggered, this,
+            [this] { NutrientListScreen::maintain(m_ctx, m_messages, this, imgTipoFormulacion(int(m_ctx.gIdBase))); });
     datos->addSeparator()->setObjectName(QStringLiteral("sep1_1"));
     QAction* salir2 = datos->addAction(QStringLiteral("Salir"));
     salir2->setObjectName(QStringLiteral("mnuSalir2"));
@@ -202,8 +201,7 @@ void MainWindow::selectFormulationType(qint64 n)
         m_messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
         return;
     }
-    if (m_activated && !m_formulas->actions().isEmpty())
-        menuBar()->setActiveAction(m_formulas->menuAction());
+    if (m_activated && !m_formulas->actions().isEmpty()) menuBar()->setActiveAction(m_formulas->menuAction());
 }
 
 int MainWindow::px(double twips) const

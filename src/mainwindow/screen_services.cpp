@@ -19,7 +19,9 @@ WorkspaceServices catalogueServices(AppContext& ctx, Messages& messages, const Q
         if (!p) return std::nullopt;
         return WorkspaceServices::Pick{p->id, p->nombre};
     };
-    s.editIngredient = [&ctx, &messages](QWidget* parent, qint64 id) { IngredientEditScreen::edit(ctx, messages, id, parent); };
+    s.editIngredient = [&ctx, &messages](QWidget* parent, qint64 id) {
+        IngredientEditScreen::edit(ctx, messages, id, parent);
+    };
     s.showNutrientValues = [&ctx, &messages](QWidget* parent, qint64 id, const QString&) {
         IngredientValuesScreen::open(ctx, messages, id, parent);
     };

@@ -4,7 +4,8 @@
 
 namespace kornalia::optimizer {
 
-FormulationOutcome FormulationCommand::run(const FormulationInput& input, const SolverOptions& options) {
+FormulationOutcome FormulationCommand::run(const FormulationInput& input, const SolverOptions& options)
+{
     FormulationOutcome out;
     out.validacion = FormulationValidator::validate(input);
     if (!out.validacion.ok()) {
@@ -25,8 +26,7 @@ FormulationOutcome FormulationCommand::run(const FormulationInput& input, const 
     out.mensajes = solved.messages();
 
     if (solved.writesRecords()) {
-        out.rsAnalisis =
-            SensitivityAnalysis::records(t, problem.ingredientes(), q, input.vSecaIng, options.epsilon);
+        out.rsAnalisis = SensitivityAnalysis::records(t, problem.ingredientes(), q, input.vSecaIng, options.epsilon);
     }
     if (solved.writesAmounts()) {
         WriteBackResult written = SolutionWriteBack::amounts(t, problem.ingredientes(), q, input.vSecaIng);

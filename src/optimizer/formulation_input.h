@@ -10,7 +10,8 @@
 namespace kornalia::optimizer {
 
 // Names are fixed-width text padded with blanks; messages and labels use them trimmed.
-inline std::string trimmed(const std::string& text) {
+inline std::string trimmed(const std::string& text)
+{
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
@@ -47,15 +48,18 @@ struct FormulationInput {
     std::vector<NutrientRow> propiedades; // order of `rsPropiedades`
 
     // `valor` of `producto_propiedad` (dry-matter basis); absent means 0.
-    void setValor(std::int64_t id_producto, std::int64_t id_propiedad, double valor) {
+    void setValor(std::int64_t id_producto, std::int64_t id_propiedad, double valor)
+    {
         valores[{id_producto, id_propiedad}] = valor;
     }
-    std::optional<double> findValor(std::int64_t id_producto, std::int64_t id_propiedad) const {
+    std::optional<double> findValor(std::int64_t id_producto, std::int64_t id_propiedad) const
+    {
         auto it = valores.find({id_producto, id_propiedad});
         if (it == valores.end()) return std::nullopt;
         return it->second;
     }
-    double valor(std::int64_t id_producto, std::int64_t id_propiedad) const {
+    double valor(std::int64_t id_producto, std::int64_t id_propiedad) const
+    {
         return findValor(id_producto, id_propiedad).value_or(0.0);
     }
 

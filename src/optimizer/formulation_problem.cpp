@@ -5,20 +5,19 @@
 namespace kornalia::optimizer {
 
 FormulationProblem::FormulationProblem(const FormulationInput& input, double cantidad)
-    : input_(input), cantidad_(cantidad), ingredientes_(input.productos) {
-    std::stable_sort(
-        ingredientes_.begin(), ingredientes_.end(),
-        [](const IngredientRow& a, const IngredientRow& b) { return a.id_producto < b.id_producto; });
+    : input_(input), cantidad_(cantidad), ingredientes_(input.productos)
+{
+    std::stable_sort(ingredientes_.begin(), ingredientes_.end(),
+                     [](const IngredientRow& a, const IngredientRow& b) { return a.id_producto < b.id_producto; });
 }
 
-Tableau FormulationProblem::buildTableau() const {
+Tableau FormulationProblem::buildTableau() const
+{
     const int n = static_cast<int>(ingredientes_.size());
     int nutrientRows = 0;
-    for (const NutrientRow& row : input_.propiedades)
-        nutrientRows += (row.minimo ? 1 : 0) + (row.maximo ? 1 : 0);
+    for (const NutrientRow& row : input_.propiedades) nutrientRows += (row.minimo ? 1 : 0) + (row.maximo ? 1 : 0);
     int ingredientRows = n;
-    for (const IngredientRow& row : ingredientes_)
-        ingredientRows += row.maximo ? 1 : 0;
+    for (const IngredientRow& row : ingredientes_) ingredientRows += row.maximo ? 1 : 0;
     const int m = nutrientRows + ingredientRows + 2;
 
     Tableau t(n, m);

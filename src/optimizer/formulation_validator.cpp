@@ -8,36 +8,38 @@ namespace kornalia::optimizer {
 
 namespace {
 
-Message errorOnCantidad(const char* text) {
+Message errorOnCantidad(const char* text)
+{
     return Message{text, "Kornalia", MessageIcon::Error, "txt_cantidad"};
 }
 
-Message cancelled(std::string text) {
+Message cancelled(std::string text)
+{
     return Message{std::move(text), FormulationValidator::kTituloCancelada, MessageIcon::Error, {}};
 }
 
-std::optional<Message> checkNutrient(const NutrientRow& row, char sep) {
+std::optional<Message> checkNutrient(const NutrientRow& row, char sep)
+{
     const std::string name = trimmed(row.nombre);
     if (!row.minimo && !row.maximo)
         return Message::plain("Debe ingresar un valor mínimo o máximo para la propiedad <" + name + ">");
     if (!row.minimo || !row.maximo) return std::nullopt;
     const double lo = *row.minimo;
     const double hi = *row.maximo;
-    if (lo >= hi)
-        return Message::plain("El valor máximo debe ser mayor al mínimo para la propiedad <" + name + ">");
+    if (lo >= hi) return Message::plain("El valor máximo debe ser mayor al mínimo para la propiedad <" + name + ">");
     if (lo == 0.0) return std::nullopt;
     const double r = NumberText::roundHalfEven(std::fabs((hi - lo) / lo), 10);
     if (r >= 0.0001) return std::nullopt;
     auto f = [sep](double v) { return NumberText::fixed(v, 2, sep); };
-    return Message::plain(
-        "El valor máximo debe ser mayor al mínimo en al menos el 0.01% para la propiedad <" + name + ">\n\n" +
-        f(lo) + "    " + f(NumberText::roundHalfEven(lo * 1.0001, 2)) + "\n" +
-        f(NumberText::roundHalfEven(hi / 1.0001, 2)) + "    " + f(hi));
+    return Message::plain("El valor máximo debe ser mayor al mínimo en al menos el 0.01% para la propiedad <" + name +
+                          ">\n\n" + f(lo) + "    " + f(NumberText::roundHalfEven(lo * 1.0001, 2)) + "\n" +
+                          f(NumberText::roundHalfEven(hi / 1.0001, 2)) + "    " + f(hi));
 }
 
 } // namespace
 
-ValidationResult FormulationValidator::validate(const FormulationInput& input) {
+ValidationResult FormulationValidator::validate(const FormulationInput& input)
+{
     ValidationResult result;
     const auto q = NumberText::parse(input.cantidad, input.separadorDecimal);
     if (!q) {
@@ -53,8 +55,8 @@ ValidationResult FormulationValidator::validate(const FormulationInput& input) {
         return result;
     }
     if (input.propiedades.empty()) {
-        result.failure = Message{
-            "Debe ingresar al menos una restricción para los Nutrientes", "Kornalia", MessageIcon::Error, {}};
+        result.failure =
+            Message{"Debe ingresar al menos una restricción para los Nutrientes", "Kornalia", MessageIcon::Error, {}};
         return result;
     }
     if (input.productos.empty()) {
@@ -63,8 +65,7 @@ ValidationResult FormulationValidator::validate(const FormulationInput& input) {
     }
     result.flagsRead = true;
     if (!input.vSecaNut && input.vSecaIng) {
-        result.failure =
-            Message::plain("No es posible formular nutrientes en húmeda e ingredientes en base seca");
+        result.failure = Message::plain("No es posible formular nutrientes en húmeda e ingredientes en base seca");
         return result;
     }
     result.cantidad = *q;
@@ -99,8 +100,8 @@ ValidationResult FormulationValidator::validate(const FormulationInput& input) {
     // Amounts are converted between bases through the dry matter, so it must be positive.
     for (const IngredientRow& row : input.productos) {
         if (!row.materia_seca || !(*row.materia_seca > 0.0)) {
-            result.failure = cancelled("La materia seca del ingrediente <" + trimmed(row.nombre) +
-                                       "> debe ser mayor que cero");
+            result.failure =
+                cancelled("La materia seca del ingrediente <" + trimmed(row.nombre) + "> debe ser mayor que cero");
             return result;
         }
     }

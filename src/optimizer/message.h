@@ -15,9 +15,7 @@ struct Message {
     std::string focus;
 
     // A message box without icon under the application title.
-    static Message plain(std::string text) {
-        return Message{std::move(text), "Kornalia", MessageIcon::None, {}};
-    }
+    static Message plain(std::string text) { return Message{std::move(text), "Kornalia", MessageIcon::None, {}}; }
 
     bool operator==(const Message&) const = default;
 };

@@ -18,7 +18,8 @@ struct Decimal {
 };
 
 // Shortest round-trip text in fixed notation, split and rounded to `decimals` places.
-Decimal roundDecimal(double value, int decimals, Halves halves) {
+Decimal roundDecimal(double value, int decimals, Halves halves)
+{
     char buffer[400];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     std::string text = ec == std::errc() ? std::string(buffer, end) : std::string("0");
@@ -34,8 +35,7 @@ Decimal roundDecimal(double value, int decimals, Halves halves) {
 
     std::string kept = fraction.substr(0, std::min<std::size_t>(fraction.size(), decimals));
     kept.resize(decimals, '0');
-    const std::string dropped =
-        fraction.size() > static_cast<std::size_t>(decimals) ? fraction.substr(decimals) : "";
+    const std::string dropped = fraction.size() > static_cast<std::size_t>(decimals) ? fraction.substr(decimals) : "";
 
     bool up = false;
     if (!dropped.empty()) {
@@ -76,11 +76,10 @@ Decimal roundDecimal(double value, int decimals, Halves halves) {
 
 } // namespace
 
-std::optional<double> NumberText::parse(std::string_view text, char separator) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
+std::optional<double> NumberText::parse(std::string_view text, char separator)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     std::string plain;
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -110,7 +109,8 @@ std::optional<double> NumberText::parse(std::string_view text, char separator) {
     return value;
 }
 
-std::string NumberText::fixed(double value, int decimals, char separator) {
+std::string NumberText::fixed(double value, int decimals, char separator)
+{
     if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value < 0 ? "-Inf" : "Inf");
     const Decimal d = roundDecimal(value, decimals, Halves::AwayFromZero);
     std::string out = d.negative ? "-" : "";
@@ -122,7 +122,8 @@ std::string NumberText::fixed(double value, int decimals, char separator) {
     return out;
 }
 
-double NumberText::roundHalfEven(double value, int decimals) {
+double NumberText::roundHalfEven(double value, int decimals)
+{
     if (!std::isfinite(value)) return value;
     const Decimal d = roundDecimal(value, decimals, Halves::ToEven);
     const std::string text = (d.negative ? "-" : "") + d.integer + "." + d.fraction;

@@ -11,18 +11,19 @@ namespace kornalia::optimizer {
 
 namespace {
 
-std::string firstCharacters(const std::string& text, std::size_t count) {
+std::string firstCharacters(const std::string& text, std::size_t count)
+{
     std::size_t i = 0;
     for (std::size_t seen = 0; i < text.size() && seen < count; ++seen) {
         ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            ++i;
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
     }
     return text.substr(0, i);
 }
 
 // Largest share the tableau lets the ingredient take (equal limits are widened there too).
-double largestShare(const IngredientRow& row, double q) {
+double largestShare(const IngredientRow& row, double q)
+{
     if (!row.maximo) return 1.0;
     double share = *row.maximo / q;
     if (row.minimo && *row.minimo == *row.maximo) share += 0.001 / q;
@@ -30,7 +31,8 @@ double largestShare(const IngredientRow& row, double q) {
 }
 
 // Best value of sum(a_k x_k) with 0 <= x_k <= u_k and the shares' total inside the tableau's band.
-double bestMix(std::vector<std::pair<double, double>> terms) {
+double bestMix(std::vector<std::pair<double, double>> terms)
+{
     std::sort(terms.begin(), terms.end(), [](const auto& l, const auto& r) { return l.first > r.first; });
     constexpr double kTotalMax = 1.00000001;
     constexpr double kTotalMin = 0.99999999;
@@ -48,7 +50,8 @@ double bestMix(std::vector<std::pair<double, double>> terms) {
 
 // The single-ingredient test alone refuses mixes such as 30 % of a 44 % protein meal plus 10 % of a
 // 60 % one; only a minimum that the best mix misses is refused.
-bool reachableByMix(const FormulationInput& input, const NutrientRow& nutrient, double q) {
+bool reachableByMix(const FormulationInput& input, const NutrientRow& nutrient, double q)
+{
     const double minimo = *nutrient.minimo;
     std::vector<std::pair<double, double>> terms;
     double target = minimo;
@@ -68,7 +71,8 @@ bool reachableByMix(const FormulationInput& input, const NutrientRow& nutrient, 
 
 } // namespace
 
-std::optional<ReachabilityFailure> ReachabilityCheck::run(const FormulationInput& input, double cantidad) {
+std::optional<ReachabilityFailure> ReachabilityCheck::run(const FormulationInput& input, double cantidad)
+{
     for (const NutrientRow& nutrient : input.propiedades) {
         if (!nutrient.minimo) continue;
         const double minimo = *nutrient.minimo;
@@ -97,11 +101,10 @@ std::optional<ReachabilityFailure> ReachabilityCheck::run(const FormulationInput
         }
         failure.caption = "PROBLEMA CON RESTRICCIÓN: Mínimo para " + trimmed(nutrient.nombre) + " = " +
                           NumberText::fixed(minimo, 2, input.separadorDecimal);
-        failure.aviso =
-            Message{"No es posible alcanzar el Mínimo para la propiedad " + trimmed(nutrient.nombre),
-                    FormulationValidator::kTituloCancelada,
-                    MessageIcon::Error,
-                    {}};
+        failure.aviso = Message{"No es posible alcanzar el Mínimo para la propiedad " + trimmed(nutrient.nombre),
+                                FormulationValidator::kTituloCancelada,
+                                MessageIcon::Error,
+                                {}};
         return failure;
     }
     return std::nullopt;

@@ -7,27 +7,27 @@ namespace kornalia::optimizer {
 
 namespace {
 
-const IngredientRow* findIngredient(const std::vector<IngredientRow>& productos, std::int64_t id) {
-    auto it = std::find_if(productos.begin(), productos.end(),
-                           [id](const auto& row) { return row.id_producto == id; });
+const IngredientRow* findIngredient(const std::vector<IngredientRow>& productos, std::int64_t id)
+{
+    auto it = std::find_if(productos.begin(), productos.end(), [id](const auto& row) { return row.id_producto == id; });
     return it == productos.end() ? nullptr : &*it;
 }
 
-bool isMaximumLabel(const std::string& label) {
+bool isMaximumLabel(const std::string& label)
+{
     return label.rfind("Máximo", 0) == 0;
 }
 
 } // namespace
 
-std::vector<AnalysisRecord> SensitivityAnalysis::records(const Tableau& t,
-                                                         const std::vector<IngredientRow>& productos,
-                                                         double cantidad, bool vSecaIng, double epsilon) {
+std::vector<AnalysisRecord> SensitivityAnalysis::records(const Tableau& t, const std::vector<IngredientRow>& productos,
+                                                         double cantidad, bool vSecaIng, double epsilon)
+{
     const int n = t.n();
     const int m = t.m();
     const int rhs = t.rhs();
     std::vector<bool> basic(t.cols(), false);
-    for (int i = 1; i <= m; ++i)
-        basic[t.basis(i)] = true;
+    for (int i = 1; i <= m; ++i) basic[t.basis(i)] = true;
     const double* d = t.row(0);
     std::vector<AnalysisRecord> out;
 

@@ -7,40 +7,41 @@
 
 namespace kornalia::optimizer {
 
-std::vector<Message> SolveResult::messages() const {
+std::vector<Message> SolveResult::messages() const
+{
     std::vector<Message> out;
     if (passLimitReached) out.push_back(SimplexSolver::passLimitMessage());
     if (status != SolveStatus::Optimal) out.push_back(SimplexSolver::message(status));
     return out;
 }
 
-Message SimplexSolver::passLimitMessage() {
+Message SimplexSolver::passLimitMessage()
+{
     return Message::plain("No es posible definir el estado de la solución");
 }
 
-Message SimplexSolver::message(SolveStatus status) {
+Message SimplexSolver::message(SolveStatus status)
+{
     switch (status) {
     case SolveStatus::Infeasible:
-        return Message{"No es posible cumplir todas las restricciones",
-                       "Se ha detenido la Formulación",
-                       MessageIcon::Warning,
-                       {}};
+        return Message{
+            "No es posible cumplir todas las restricciones", "Se ha detenido la Formulación", MessageIcon::Warning, {}};
     case SolveStatus::NotStandard:
         return Message::plain("Problema no standar");
     case SolveStatus::Unbounded:
         return Message::plain(
             "Aun existen ingredientes que pueden mejorar la solución pero no es posible desplazar otros");
     case SolveStatus::IterationLimit:
-        return Message::plain(
-            "Se ha detenido la ejecución sin llegar a una solución óptima luego de 1.000.000 de "
-            "iteraciones");
+        return Message::plain("Se ha detenido la ejecución sin llegar a una solución óptima luego de 1.000.000 de "
+                              "iteraciones");
     case SolveStatus::Optimal:
         break;
     }
     return Message{};
 }
 
-SolveResult SimplexSolver::solve(Tableau& t) const {
+SolveResult SimplexSolver::solve(Tableau& t) const
+{
     SolveResult result;
     const bool canRestart = options_.budgetPerRow >= 0;
     Tableau initial;
@@ -74,11 +75,11 @@ SolveResult SimplexSolver::solve(Tableau& t) const {
 
 // Repairs rows with a negative right-hand side from the bottom up, pivoting inside the row on its
 // most negative entry (ties: cheaper cost-row entry, then lowest column). No ratio test.
-SimplexSolver::FirstPhase SimplexSolver::rowRepair(Tableau& t) const {
-    const long long budget =
-        options_.budgetPerRow < 0
-            ? LLONG_MAX
-            : static_cast<long long>(options_.budgetPerRow) * t.m() + options_.budgetBase;
+SimplexSolver::FirstPhase SimplexSolver::rowRepair(Tableau& t) const
+{
+    const long long budget = options_.budgetPerRow < 0
+                                 ? LLONG_MAX
+                                 : static_cast<long long>(options_.budgetPerRow) * t.m() + options_.budgetBase;
     const int last = t.n() + t.m();
     const int rhs = t.rhs();
     const double eps = options_.epsilon;
@@ -115,7 +116,8 @@ SimplexSolver::FirstPhase SimplexSolver::rowRepair(Tableau& t) const {
 // slack basic, reduced costs = costs). With a negative cost it works on an auxiliary objective with
 // those costs raised to 0, which only serves to find a feasible basis. Returns false when it ran out
 // of pivots without deciding.
-bool SimplexSolver::dualRepair(Tableau& t, SolveResult& result) const {
+bool SimplexSolver::dualRepair(Tableau& t, SolveResult& result) const
+{
     const int last = t.n() + t.m();
     const int rhs = t.rhs();
     const double eps = options_.epsilon;
@@ -124,8 +126,7 @@ bool SimplexSolver::dualRepair(Tableau& t, SolveResult& result) const {
     const double* cost = t.row(0);
     if (std::any_of(cost + 1, cost + last + 1, [](double c) { return c < 0.0; })) {
         auxiliary.assign(cost, cost + t.cols());
-        for (int j = 1; j <= last; ++j)
-            auxiliary[j] = std::max(auxiliary[j], 0.0);
+        for (int j = 1; j <= last; ++j) auxiliary[j] = std::max(auxiliary[j], 0.0);
         auxiliary[rhs] = 0.0;
     }
     double* extra = auxiliary.empty() ? nullptr : auxiliary.data();
@@ -175,7 +176,8 @@ bool SimplexSolver::dualRepair(Tableau& t, SolveResult& result) const {
 
 // Primal simplex: most negative reduced cost (lowest column on ties), minimum ratio (upper row on
 // ties). Long runs of pivots that do not move the cost switch to the lowest-index rule until it moves.
-SolveStatus SimplexSolver::primal(Tableau& t, SolveResult& result) const {
+SolveStatus SimplexSolver::primal(Tableau& t, SolveResult& result) const
+{
     const int last = t.n() + t.m();
     const int rhs = t.rhs();
     const double eps = options_.epsilon;
@@ -186,8 +188,7 @@ SolveStatus SimplexSolver::primal(Tableau& t, SolveResult& result) const {
         const double* d = t.row(0);
         int s = 1;
         if (lowestIndex) {
-            while (s <= last && !(d[s] < -eps))
-                ++s;
+            while (s <= last && !(d[s] < -eps)) ++s;
             if (s > last) return SolveStatus::Optimal;
         } else {
             for (int j = 2; j <= last; ++j) {
@@ -224,7 +225,8 @@ SolveStatus SimplexSolver::primal(Tableau& t, SolveResult& result) const {
     return SolveStatus::IterationLimit;
 }
 
-bool SimplexSolver::feasible(const Tableau& t) const {
+bool SimplexSolver::feasible(const Tableau& t) const
+{
     for (int i = 1; i <= t.m(); ++i) {
         if (!(t.at(i, t.rhs()) >= -options_.epsilon)) return false;
     }
@@ -232,7 +234,8 @@ bool SimplexSolver::feasible(const Tableau& t) const {
 }
 
 // Every basic column must be a unit column, and a tableau that overflowed is not one either.
-bool SimplexSolver::standard(const Tableau& t) {
+bool SimplexSolver::standard(const Tableau& t)
+{
     for (int i = 0; i <= t.m(); ++i) {
         const double* row = t.row(i);
         for (int j = 0; j < t.cols(); ++j) {
@@ -250,7 +253,8 @@ bool SimplexSolver::standard(const Tableau& t) {
 }
 
 // Clips the basic ingredient values at 0 and scales them to add up to 1.
-void SimplexSolver::approximateComposition(Tableau& t) {
+void SimplexSolver::approximateComposition(Tableau& t)
+{
     const int rhs = t.rhs();
     double sum = 0.0;
     for (int i = 1; i <= t.m(); ++i) {

@@ -6,16 +6,15 @@
 namespace kornalia::optimizer {
 
 WriteBackResult SolutionWriteBack::amounts(const Tableau& t, const std::vector<IngredientRow>& productos,
-                                           double cantidad, bool vSecaIng) {
+                                           double cantidad, bool vSecaIng)
+{
     std::vector<const IngredientRow*> sorted;
-    for (const IngredientRow& row : productos)
-        sorted.push_back(&row);
+    for (const IngredientRow& row : productos) sorted.push_back(&row);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto* a, const auto* b) { return a->id_producto < b->id_producto; });
 
     WriteBackResult result;
-    for (const IngredientRow* row : sorted)
-        result.filas.push_back(IngredientAmounts{row->id_producto});
+    for (const IngredientRow* row : sorted) result.filas.push_back(IngredientAmounts{row->id_producto});
 
     double sumSeca = 0.0;
     double sumHumeda = 0.0;
@@ -25,11 +24,10 @@ WriteBackResult SolutionWriteBack::amounts(const Tableau& t, const std::vector<I
         auto it = std::find_if(result.filas.begin(), result.filas.end(),
                                [&](const auto& f) { return f.id_producto == t.id(k); });
         if (it == result.filas.end()) {
-            result.mensajes.push_back(
-                Message{"No se pudo obtener los datos del ingrediente " + std::to_string(t.id(k)),
-                        "Kornalia",
-                        MessageIcon::Error,
-                        {}});
+            result.mensajes.push_back(Message{"No se pudo obtener los datos del ingrediente " + std::to_string(t.id(k)),
+                                              "Kornalia",
+                                              MessageIcon::Error,
+                                              {}});
             continue;
         }
         const IngredientRow& row = *sorted[it - result.filas.begin()];

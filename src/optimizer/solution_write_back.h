@@ -29,8 +29,8 @@ struct WriteBackResult {
 // Amounts and shares on both bases from the basic values of a final tableau.
 class SolutionWriteBack {
 public:
-    static WriteBackResult amounts(const Tableau& t, const std::vector<IngredientRow>& productos,
-                                   double cantidad, bool vSecaIng);
+    static WriteBackResult amounts(const Tableau& t, const std::vector<IngredientRow>& productos, double cantidad,
+                                   bool vSecaIng);
 };
 
 } // namespace kornalia::optimizer

@@ -7,23 +7,26 @@
 namespace kornalia::optimizer {
 
 Tableau::Tableau(int n, int m)
-    : n_(n), m_(m), cols_(n + m + 2), data_(static_cast<std::size_t>(m + 1) * (n + m + 2), 0.0),
-      basis_(m + 1, 0), ids_(n + 1, 0), dm_(n + 1, 0.0), labels_(m + 1), nonZero_(n + m + 2) {
+    : n_(n), m_(m), cols_(n + m + 2), data_(static_cast<std::size_t>(m + 1) * (n + m + 2), 0.0), basis_(m + 1, 0),
+      ids_(n + 1, 0), dm_(n + 1, 0.0), labels_(m + 1), nonZero_(n + m + 2)
+{
     at(0, 0) = 1.0;
-    for (int i = 1; i <= m; ++i)
-        basis_[i] = n + i;
+    for (int i = 1; i <= m; ++i) basis_[i] = n + i;
 }
 
-bool Tableau::isBasic(int column) const {
+bool Tableau::isBasic(int column) const
+{
     return std::find(basis_.begin() + 1, basis_.end(), column) != basis_.end();
 }
 
-void Tableau::setRowCounts(int nutrientRows, int ingredientRows) {
+void Tableau::setRowCounts(int nutrientRows, int ingredientRows)
+{
     nutrientRows_ = nutrientRows;
     ingredientRows_ = ingredientRows;
 }
 
-void Tableau::assignValues(const Tableau& other) {
+void Tableau::assignValues(const Tableau& other)
+{
     assert(other.cols_ == cols_ && other.m_ == m_);
     std::copy(other.data_.begin(), other.data_.end(), data_.begin());
     std::copy(other.basis_.begin(), other.basis_.end(), basis_.begin());
@@ -32,8 +35,8 @@ void Tableau::assignValues(const Tableau& other) {
 namespace {
 
 // a -= f * b over [first, last); entries the update brings near zero are dropped.
-inline void eliminate(double* __restrict a, const double* __restrict b, double f, int first, int last,
-                      double tolerance) {
+inline void eliminate(double* __restrict a, const double* __restrict b, double f, int first, int last, double tolerance)
+{
     for (int j = first; j < last; ++j) {
         const double v = a[j] - f * b[j];
         a[j] = (std::fabs(v) < tolerance && b[j] != 0.0) ? 0.0 : v;
@@ -41,8 +44,9 @@ inline void eliminate(double* __restrict a, const double* __restrict b, double f
 }
 
 // The same update over the listed columns only; the others have b[j] == 0 and would not change.
-inline void eliminateAt(double* __restrict a, const double* __restrict b, double f, const int* columns,
-                        int count, double tolerance) {
+inline void eliminateAt(double* __restrict a, const double* __restrict b, double f, const int* columns, int count,
+                        double tolerance)
+{
     for (int c = 0; c < count; ++c) {
         const int j = columns[c];
         const double v = a[j] - f * b[j];
@@ -52,12 +56,12 @@ inline void eliminateAt(double* __restrict a, const double* __restrict b, double
 
 } // namespace
 
-void Tableau::pivot(int r, int s, double dropTolerance, double* extraRow) {
+void Tableau::pivot(int r, int s, double dropTolerance, double* extraRow)
+{
     double* pivotRow = row(r);
     const double p = pivotRow[s];
     if (p != 1.0) {
-        for (int j = 1; j < cols_; ++j)
-            pivotRow[j] /= p;
+        for (int j = 1; j < cols_; ++j) pivotRow[j] /= p;
     }
     // Basic columns are zero in the pivot row, which is often sparse (an ingredient limit row has three
     // entries): then only its non-zero columns are touched. Both paths give the same numbers.

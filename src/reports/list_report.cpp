@@ -50,8 +50,8 @@ std::vector<ReportPage> ListReport::pages(const QSizeF& areaMm, const QDate& dat
         const double y2 = y1 + kLineHeight;
         page.texts.push_back({QRectF(labelX, y1, 16, kLineHeight), QStringLiteral("Fecha"),
                               Qt::AlignLeft | Qt::AlignVCenter, ReportText::Label});
-        page.texts.push_back({QRectF(labelX + 16, y1, 34 - pad, kLineHeight), day,
-                              Qt::AlignLeft | Qt::AlignVCenter, ReportText::Detail});
+        page.texts.push_back({QRectF(labelX + 16, y1, 34 - pad, kLineHeight), day, Qt::AlignLeft | Qt::AlignVCenter,
+                              ReportText::Detail});
         page.texts.push_back({QRectF(labelX, y2, 16, kLineHeight), QStringLiteral("Página"),
                               Qt::AlignLeft | Qt::AlignVCenter, ReportText::Label});
         page.texts.push_back({QRectF(labelX + 16, y2, 34 - pad, kLineHeight), QString::number(page.number),
@@ -60,9 +60,8 @@ std::vector<ReportPage> ListReport::pages(const QSizeF& areaMm, const QDate& dat
         page.frames.push_back(QRectF(0, headerHeight, width, kHeadingHeight));
         for (int c = 0; c < m_columns.size(); ++c) {
             const auto [cx, cw] = edges[static_cast<size_t>(c)];
-            page.texts.push_back({QRectF(cx + pad, headerHeight, cw - 2 * pad, kHeadingHeight),
-                                  m_columns[c].header, m_columns[c].align | Qt::AlignVCenter,
-                                  ReportText::Heading});
+            page.texts.push_back({QRectF(cx + pad, headerHeight, cw - 2 * pad, kHeadingHeight), m_columns[c].header,
+                                  m_columns[c].align | Qt::AlignVCenter, ReportText::Heading});
         }
         // Detail lines.
         for (int r = 0; r < page.rowCount; ++r) {
@@ -71,8 +70,8 @@ std::vector<ReportPage> ListReport::pages(const QSizeF& areaMm, const QDate& dat
             for (int c = 0; c < m_columns.size(); ++c) {
                 const auto [cx, cw] = edges[static_cast<size_t>(c)];
                 page.texts.push_back({QRectF(cx + pad, y, cw - 2 * pad, kLineHeight),
-                                      c < cells.size() ? cells[c] : QString(),
-                                      m_columns[c].align | Qt::AlignVCenter, ReportText::Detail});
+                                      c < cells.size() ? cells[c] : QString(), m_columns[c].align | Qt::AlignVCenter,
+                                      ReportText::Detail});
             }
         }
         out.push_back(std::move(page));

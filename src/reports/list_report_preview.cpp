@@ -49,8 +49,7 @@ void ListReportPreview::paint(const ListReport& report, QPagedPaintDevice& devic
     if (!painter.isActive()) return;
     const double dotsPerMm = device.logicalDpiX() / 25.4;
     auto toDevice = [dotsPerMm](const QRectF& mm) {
-        return QRectF(mm.x() * dotsPerMm, mm.y() * dotsPerMm, mm.width() * dotsPerMm,
-                      mm.height() * dotsPerMm);
+        return QRectF(mm.x() * dotsPerMm, mm.y() * dotsPerMm, mm.width() * dotsPerMm, mm.height() * dotsPerMm);
     };
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) device.newPage();
@@ -60,8 +59,7 @@ void ListReportPreview::paint(const ListReport& report, QPagedPaintDevice& devic
             const QFont font = fontFor(t.style);
             painter.setFont(font);
             const QRectF rect = toDevice(t.rect);
-            const QString text =
-                QFontMetricsF(font, &device).elidedText(t.text, Qt::ElideRight, rect.width());
+            const QString text = QFontMetricsF(font, &device).elidedText(t.text, Qt::ElideRight, rect.width());
             painter.drawText(rect, static_cast<int>(t.align), text);
         }
     }

@@ -39,7 +39,8 @@ ContributionsScreen::ContributionsScreen(Messages& messages, const std::vector<A
     const QString pattern = QStringLiteral("#####0.00");
     for (const auto& a : rsAportes)
         rows.push_back({a.producto.trimmed(), a.maximo ? NumberFormat::format(*a.maximo, pattern, sep) : QString(),
-                        NumberFormat::format(a.valor, pattern, sep), NumberFormat::format(a.aportemaximo, pattern, sep)});
+                        NumberFormat::format(a.valor, pattern, sep),
+                        NumberFormat::format(a.aportemaximo, pattern, sep)});
     GridHelper::setRows(grid, rows);
 
     auto* close = new QPushButton(QStringLiteral("Cerrar"), this);
@@ -67,5 +68,6 @@ void ContributionsScreen::showEvent(QShowEvent* event)
     if (m_noticeShown) return;
     m_noticeShown = true;
     // After the window is up, so the notice stands in front of it.
-    QTimer::singleShot(0, this, [this] { m_messages.error(m_notice, QStringLiteral("Se ha cancelado la Formulación")); });
+    QTimer::singleShot(0, this,
+                       [this] { m_messages.error(m_notice, QStringLiteral("Se ha cancelado la Formulación")); });
 }

@@ -1,9 +1,9 @@
 #include "workspace/formulation_workspace.h"
 
 #include "common/date_format.h"
-#include "common/vb_colors.h"
 #include "common/messages.h"
 #include "common/number_format.h"
+#include "common/vb_colors.h"
 #include "data/database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
@@ -48,7 +48,8 @@ QString FormulationWorkspace::fmt(double v, const char* pattern) const
 
 ProductoRow* FormulationWorkspace::findProducto(qint64 id)
 {
-    auto it = std::find_if(rsProductos.begin(), rsProductos.end(), [id](const ProductoRow& r) { return r.id_producto == id; });
+    auto it = std::find_if(rsProductos.begin(), rsProductos.end(),
+                           [id](const ProductoRow& r) { return r.id_producto == id; });
     return it == rsProductos.end() ? nullptr : &*it;
 }
 
@@ -97,18 +98,20 @@ void FormulationWorkspace::actuFormula(Messages& messages)
         header.producto = f.value(QStringLiteral("producto")).toString();
         header.creada = DateFormat::format(DateFormat::fromStored(f.value(QStringLiteral("fecha_creacion")).toString()),
                                            QStringLiteral("dd/mm/yyyy"));
-        header.modificada = DateFormat::format(
-            DateFormat::fromStored(f.value(QStringLiteral("fecha_modificacion")).toString()), QStringLiteral("dd/mm/yyyy"));
+        header.modificada =
+            DateFormat::format(DateFormat::fromStored(f.value(QStringLiteral("fecha_modificacion")).toString()),
+                               QStringLiteral("dd/mm/yyyy"));
         cantidad = f.value(QStringLiteral("cantidad")).toDouble();
         txtCantidad = fmt(cantidad, "0.000");
         vSecaIng = f.value(QStringLiteral("tipoBase")).toInt() == 0;
         vSecaNut = f.value(QStringLiteral("tipoBaseNutrientes")).toInt() == 0;
 
         rsPropiedades.clear();
-        Statement p(m_db,
-                    QStringLiteral("SELECT fp.id_propiedad,p.nombre,fp.minimo,fp.maximo,fp.valor FROM formula_propiedad fp, "
-                                   "propiedades p WHERE fp.id_propiedad=p.id_propiedad AND fp.id_formula=? ORDER BY p.nombre"),
-                    {formulaId});
+        Statement p(
+            m_db,
+            QStringLiteral("SELECT fp.id_propiedad,p.nombre,fp.minimo,fp.maximo,fp.valor FROM formula_propiedad fp, "
+                           "propiedades p WHERE fp.id_propiedad=p.id_propiedad AND fp.id_formula=? ORDER BY p.nombre"),
+            {formulaId});
         while (p.next()) {
             PropiedadRow r;
             r.id_propiedad = p.value(0).toLongLong();
@@ -131,9 +134,10 @@ void FormulationWorkspace::actuFormula(Messages& messages)
         while (q.next()) {
             const auto ms = optDouble(q.value(4));
             if (!ms || *ms <= 0) {
-                messages.error(QStringLiteral("El Ingrediente no posee materia seca definida\n\nEl ingrediente %1 no se ha "
-                                              "ingresado a la Fórmula")
-                                   .arg(q.value(1).toString().trimmed()));
+                messages.error(
+                    QStringLiteral("El Ingrediente no posee materia seca definida\n\nEl ingrediente %1 no se ha "
+                                   "ingresado a la Fórmula")
+                        .arg(q.value(1).toString().trimmed()));
                 continue;
             }
             ProductoRow r;
@@ -176,10 +180,11 @@ const FormulationWorkspace::IngredientValues& FormulationWorkspace::ingredientVa
     auto it = m_catalog.find(idProducto);
     if (it != m_catalog.end()) return *it;
     IngredientValues v;
-    Statement st(m_db,
-                 QStringLiteral("select pp.id_propiedad, pp.valor, p.materia_seca from producto_propiedad pp, productos p "
-                                "where pp.id_producto=p.id_producto and pp.id_producto=?"),
-                 {idProducto});
+    Statement st(
+        m_db,
+        QStringLiteral("select pp.id_propiedad, pp.valor, p.materia_seca from producto_propiedad pp, productos p "
+                       "where pp.id_producto=p.id_producto and pp.id_producto=?"),
+        {idProducto});
     while (st.next()) {
         v.valores.insert(st.value(0).toLongLong(), st.value(1).toDouble());
         v.materia_seca = optDouble(st.value(2));
@@ -195,7 +200,8 @@ QHash<QPair<qint64, qint64>, FormulationWorkspace::CatalogValue> FormulationWork
         const IngredientValues& iv = ingredientValues(r.id_producto);
         for (const auto& p : rsPropiedades) {
             auto v = iv.valores.constFind(p.id_propiedad);
-            if (v != iv.valores.constEnd()) values.insert({r.id_producto, p.id_propiedad}, CatalogValue{*v, iv.materia_seca});
+            if (v != iv.valores.constEnd())
+                values.insert({r.id_producto, p.id_propiedad}, CatalogValue{*v, iv.materia_seca});
         }
     }
     return values;
@@ -343,7 +349,8 @@ FormulationWorkspace::EditOutcome FormulationWorkspace::commitEdit(Editor editor
         const auto n = NumberFormat::parse(t);
         if (!n) return {true, QStringLiteral("El valor debe ser numérico")};
         if (*n < 0 && editor != Editor::txtProp) return {true, QStringLiteral("El valor debe ser mayor que cero")};
-        if (editor == Editor::txtProd && *n > 1000) return {true, QStringLiteral("El valor debe ser menor a 1000 unidades")};
+        if (editor == Editor::txtProd && *n > 1000)
+            return {true, QStringLiteral("El valor debe ser menor a 1000 unidades")};
         const int decimals = editor == Editor::txtPrecio ? 4 : editor == Editor::txtProp ? 2 : 3;
         value = NumberFormat::roundHalfEven(*n, decimals);
     }
@@ -470,8 +477,9 @@ QString FormulationWorkspace::addIngredient(qint64 id)
     const auto ms = optDouble(st.value(QStringLiteral("materia_seca")));
     const QString nombre = st.value(QStringLiteral("nombre")).toString();
     if (!ms || *ms <= 0)
-        return QStringLiteral("El Ingrediente no posee materia seca definida\n\nEl ingrediente %1 no se ha ingresado a la "
-                              "Fórmule")
+        return QStringLiteral(
+                   "El Ingrediente no posee materia seca definida\n\nEl ingrediente %1 no se ha ingresado a la "
+                   "Fórmule")
             .arg(nombre.trimmed());
     ProductoRow r;
     r.id_producto = id;
@@ -502,7 +510,8 @@ QString FormulationWorkspace::addNutrient(qint64 id, const QString& nombre)
 
 QString FormulationWorkspace::removeIngredient(qint64 id)
 {
-    auto it = std::find_if(rsProductos.begin(), rsProductos.end(), [id](const ProductoRow& r) { return r.id_producto == id; });
+    auto it = std::find_if(rsProductos.begin(), rsProductos.end(),
+                           [id](const ProductoRow& r) { return r.id_producto == id; });
     if (it == rsProductos.end()) return QStringLiteral("No se pudo eliminar el Ingrediente");
     rsProductos.erase(it);
     recomputeShares();
@@ -542,7 +551,8 @@ opt::FormulationOutcome FormulationWorkspace::formulate()
     in.vSecaNut = vSecaNut;
     const auto values = catalogValues();
     QHash<qint64, std::optional<double>> catalogueDm;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) catalogueDm.insert(it.key().first, it->materia_seca);
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        catalogueDm.insert(it.key().first, it->materia_seca);
     for (const auto& r : rsProductos) {
         opt::IngredientRow row;
         row.id_producto = r.id_producto;
@@ -563,7 +573,8 @@ opt::FormulationOutcome FormulationWorkspace::formulate()
         row.maximo = p.maximo;
         in.propiedades.push_back(row);
     }
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) in.setValor(it.key().first, it.key().second, it->valor);
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        in.setValor(it.key().first, it.key().second, it->valor);
 
     opt::FormulationOutcome out = opt::FormulationCommand::run(in);
     if (out.validacion.cantidadTexto) txtCantidad = QString::fromStdString(*out.validacion.cantidadTexto);
@@ -582,8 +593,8 @@ opt::FormulationOutcome FormulationWorkspace::formulate()
     if (out.vaciarAnalisis) {
         rsAnalisis.clear();
         for (const auto& a : out.rsAnalisis)
-            rsAnalisis.push_back(AnalisisRow{QString::fromStdString(a.tipo), QString::fromStdString(a.detalle), a.valor1,
-                                             a.valor2, a.valor3});
+            rsAnalisis.push_back(AnalisisRow{QString::fromStdString(a.tipo), QString::fromStdString(a.detalle),
+                                             a.valor1, a.valor2, a.valor3});
     }
     if (out.escribirCantidades) {
         for (const auto& c : out.cantidades) {
@@ -600,7 +611,8 @@ opt::FormulationOutcome FormulationWorkspace::formulate()
     return out;
 }
 
-qint64 FormulationWorkspace::save(const FormulaHeaderForm& header, qint64 idBase, Messages& messages, const QDate& today)
+qint64 FormulationWorkspace::save(const FormulaHeaderForm& header, qint64 idBase, Messages& messages,
+                                  const QDate& today)
 {
     auto opt = [](const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); };
     qint64 id = 0;
@@ -610,48 +622,62 @@ qint64 FormulationWorkspace::save(const FormulaHeaderForm& header, qint64 idBase
 
         // Rows stored under the id become exactly the rows in memory.
         QSet<qint64> stored;
-        for (const auto& row : m_db.rows(QStringLiteral("select id_propiedad from formula_propiedad where id_formula=?"), {id}))
+        for (const auto& row :
+             m_db.rows(QStringLiteral("select id_propiedad from formula_propiedad where id_formula=?"), {id}))
             stored.insert(row[0].toLongLong());
         QSet<qint64> kept;
         for (const auto& p : rsPropiedades) {
             kept.insert(p.id_propiedad);
             if (stored.contains(p.id_propiedad))
-                m_db.exec(QStringLiteral("update formula_propiedad set minimo=?, maximo=?, valor=? where id_formula=? and "
-                                         "id_propiedad=?"),
-                          {opt(p.minimo), opt(p.maximo), opt(p.valor), id, p.id_propiedad});
+                m_db.exec(
+                    QStringLiteral("update formula_propiedad set minimo=?, maximo=?, valor=? where id_formula=? and "
+                                   "id_propiedad=?"),
+                    {opt(p.minimo), opt(p.maximo), opt(p.valor), id, p.id_propiedad});
             else
-                m_db.exec(QStringLiteral("insert into formula_propiedad (id_formula, id_propiedad, minimo, maximo, valor) "
-                                         "values (?,?,?,?,?)"),
-                          {id, p.id_propiedad, opt(p.minimo), opt(p.maximo), opt(p.valor)});
+                m_db.exec(
+                    QStringLiteral("insert into formula_propiedad (id_formula, id_propiedad, minimo, maximo, valor) "
+                                   "values (?,?,?,?,?)"),
+                    {id, p.id_propiedad, opt(p.minimo), opt(p.maximo), opt(p.valor)});
         }
         for (qint64 gone : stored)
             if (!kept.contains(gone))
-                m_db.exec(QStringLiteral("delete from formula_propiedad where id_formula=? and id_propiedad=?"), {id, gone});
+                m_db.exec(QStringLiteral("delete from formula_propiedad where id_formula=? and id_propiedad=?"),
+                          {id, gone});
 
         stored.clear();
         kept.clear();
-        for (const auto& row : m_db.rows(QStringLiteral("select id_producto from formula_producto where id_formula=?"), {id}))
+        for (const auto& row :
+             m_db.rows(QStringLiteral("select id_producto from formula_producto where id_formula=?"), {id}))
             stored.insert(row[0].toLongLong());
         for (const auto& r : rsProductos) {
             kept.insert(r.id_producto);
-            const QVariantList values{opt(r.minimo),          opt(r.maximo),          opt(r.porcentaje_seca),
-                                      opt(r.porcentaje_humeda), opt(r.cantidad_seca),   opt(r.cantidad_humeda),
-                                      opt(r.materia_seca),    opt(r.costo_humeda),    id,
+            const QVariantList values{opt(r.minimo),
+                                      opt(r.maximo),
+                                      opt(r.porcentaje_seca),
+                                      opt(r.porcentaje_humeda),
+                                      opt(r.cantidad_seca),
+                                      opt(r.cantidad_humeda),
+                                      opt(r.materia_seca),
+                                      opt(r.costo_humeda),
+                                      id,
                                       r.id_producto};
             if (stored.contains(r.id_producto))
-                m_db.exec(QStringLiteral("update formula_producto set minimo=?, maximo=?, porcentaje_seca=?, "
-                                         "porcentaje_humeda=?, cantidad_seca=?, cantidad_humeda=?, materia_seca=?, costo=? "
-                                         "where id_formula=? and id_producto=?"),
-                          values);
+                m_db.exec(
+                    QStringLiteral("update formula_producto set minimo=?, maximo=?, porcentaje_seca=?, "
+                                   "porcentaje_humeda=?, cantidad_seca=?, cantidad_humeda=?, materia_seca=?, costo=? "
+                                   "where id_formula=? and id_producto=?"),
+                    values);
             else
-                m_db.exec(QStringLiteral("insert into formula_producto (minimo, maximo, porcentaje_seca, porcentaje_humeda, "
-                                         "cantidad_seca, cantidad_humeda, materia_seca, costo, id_formula, id_producto) "
-                                         "values (?,?,?,?,?,?,?,?,?,?)"),
-                          values);
+                m_db.exec(
+                    QStringLiteral("insert into formula_producto (minimo, maximo, porcentaje_seca, porcentaje_humeda, "
+                                   "cantidad_seca, cantidad_humeda, materia_seca, costo, id_formula, id_producto) "
+                                   "values (?,?,?,?,?,?,?,?,?,?)"),
+                    values);
         }
         for (qint64 gone : stored)
             if (!kept.contains(gone))
-                m_db.exec(QStringLiteral("delete from formula_producto where id_formula=? and id_producto=?"), {id, gone});
+                m_db.exec(QStringLiteral("delete from formula_producto where id_formula=? and id_producto=?"),
+                          {id, gone});
         tx.commit();
     }
     formulaId = id;

@@ -29,8 +29,8 @@ class FormulationWorkspace {
 public:
     enum class Editor { txtProd, txtPrecio, Text1, txtProp };
     struct EditOutcome {
-        bool stay = false;  // the editor keeps the focus: the text was refused
-        QString message;    // shown with the error icon when not empty
+        bool stay = false; // the editor keeps the focus: the text was refused
+        QString message;   // shown with the error icon when not empty
     };
     struct Header {
         QString codigo, version, producto, creada, modificada;

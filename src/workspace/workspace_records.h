@@ -48,4 +48,7 @@ struct AporteRow {
     double aportemaximo = 0.0;
 };
 
-inline double val(const std::optional<double>& v) { return v.value_or(0.0); }
+inline double val(const std::optional<double>& v)
+{
+    return v.value_or(0.0);
+}

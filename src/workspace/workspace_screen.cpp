@@ -35,12 +35,25 @@ namespace opt = kornalia::optimizer;
 
 namespace {
 
-const QStringList kProdFields = {"id_producto",     "nombre",          "materia_seca",     "costo_seca",
-                                 "costo_humeda",    "sep1",            "minimo",           "maximo",
-                                 "sep2",            "cantidad_seca",   "porcentaje_seca",  "sep3",
-                                 "cantidad_humeda", "porcentaje_humeda", "costo_total",    "materiaSecaActual",
+const QStringList kProdFields = {"id_producto",
+                                 "nombre",
+                                 "materia_seca",
+                                 "costo_seca",
+                                 "costo_humeda",
+                                 "sep1",
+                                 "minimo",
+                                 "maximo",
+                                 "sep2",
+                                 "cantidad_seca",
+                                 "porcentaje_seca",
+                                 "sep3",
+                                 "cantidad_humeda",
+                                 "porcentaje_humeda",
+                                 "costo_total",
+                                 "materiaSecaActual",
                                  "costoHumedaActual"};
-const QStringList kPropFields = {"id_propiedad", "nombre", "sep1", "minimo", "maximo", "sep2", "valor", "valorAnterior"};
+const QStringList kPropFields = {"id_propiedad", "nombre", "sep1",  "minimo",
+                                 "maximo",       "sep2",   "valor", "valorAnterior"};
 
 const Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
@@ -80,11 +93,16 @@ QList<GridColumn> propColumns()
 Messages::Icon toIcon(opt::MessageIcon icon)
 {
     switch (icon) {
-    case opt::MessageIcon::Information: return Messages::Icon::Information;
-    case opt::MessageIcon::Question: return Messages::Icon::Question;
-    case opt::MessageIcon::Warning: return Messages::Icon::Warning;
-    case opt::MessageIcon::Error: return Messages::Icon::Error;
-    case opt::MessageIcon::None: break;
+    case opt::MessageIcon::Information:
+        return Messages::Icon::Information;
+    case opt::MessageIcon::Question:
+        return Messages::Icon::Question;
+    case opt::MessageIcon::Warning:
+        return Messages::Icon::Warning;
+    case opt::MessageIcon::Error:
+        return Messages::Icon::Error;
+    case opt::MessageIcon::None:
+        break;
     }
     return Messages::Icon::None;
 }
@@ -192,8 +210,7 @@ void WorkspaceScreen::buildUi()
     m_flexProd->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_flexProd->installEventFilter(this);
     layout->addWidget(m_flexProd, 3);
-    connect(m_flexProd, &QTableWidget::cellDoubleClicked, this,
-            [this](int r, int c) { openEditor(m_flexProd, r, c); });
+    connect(m_flexProd, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { openEditor(m_flexProd, r, c); });
     connect(m_flexProd, &QTableWidget::cellClicked, this, [this](int r, int c) { showPopup(m_flexProd, r, c); });
     connect(m_flexProd->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeTotals(); });
     connect(m_flexProd->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { placeTotals(); });
@@ -204,8 +221,8 @@ void WorkspaceScreen::buildUi()
         const char* name;
         const char* label;
         int column;
-    } totals[] = {{"txtMatSeca", "% Mat.Seca", 7}, {"txtCanS", "Mat.Seca", 9},   {"txtPorS", "%", 10},
-                  {"txtCanH", "Mat.Húmeda", 12},  {"txtPorH", "%", 13},          {"txtCosTot", "Costo Total", 14}};
+    } totals[] = {{"txtMatSeca", "% Mat.Seca", 7}, {"txtCanS", "Mat.Seca", 9}, {"txtPorS", "%", 10},
+                  {"txtCanH", "Mat.Húmeda", 12},   {"txtPorH", "%", 13},       {"txtCosTot", "Costo Total", 14}};
     for (const auto& t : totals) {
         auto* box = readOnlyBox(m_totalsRow, QString::fromLatin1(t.name));
         box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -225,8 +242,7 @@ void WorkspaceScreen::buildUi()
     m_flexProp->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_flexProp->installEventFilter(this);
     nutLayout->addWidget(m_flexProp);
-    connect(m_flexProp, &QTableWidget::cellDoubleClicked, this,
-            [this](int r, int c) { openEditor(m_flexProp, r, c); });
+    connect(m_flexProp, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { openEditor(m_flexProp, r, c); });
     connect(m_flexProp, &QTableWidget::cellClicked, this, [this](int r, int c) { showPopup(m_flexProp, r, c); });
     m_tabs->addTab(nutTab, QStringLiteral("Nutrientes"));
     auto* baseTab = new QWidget;
@@ -240,8 +256,8 @@ void WorkspaceScreen::buildUi()
     auto* o2 = new QVBoxLayout(option2);
     o2->addWidget(m_nutSeca);
     o2->addWidget(m_nutHumeda);
-    auto* hint = new QLabel(QStringLiteral("Indique el Tipo de Base utilizada para expresar los nutrientes de la fórmula"),
-                            baseTab);
+    auto* hint = new QLabel(
+        QStringLiteral("Indique el Tipo de Base utilizada para expresar los nutrientes de la fórmula"), baseTab);
     hint->setWordWrap(true);
     baseLayout->addWidget(hint);
     baseLayout->addWidget(option2);
@@ -281,9 +297,11 @@ void WorkspaceScreen::buildUi()
     button(QStringLiteral("cmdGrabar"), QStringLiteral("Grabar"), &WorkspaceScreen::cmdGrabar);
     button(QStringLiteral("cmdCancelar"), QStringLiteral("Cancelar"), &WorkspaceScreen::cmdCancelar);
     if (m_services.showNutrientValues)
-        button(QStringLiteral("cmdVerNutrientes"), QStringLiteral("Ver &Nutrientes"), &WorkspaceScreen::cmdVerNutrientes);
+        button(QStringLiteral("cmdVerNutrientes"), QStringLiteral("Ver &Nutrientes"),
+               &WorkspaceScreen::cmdVerNutrientes);
     button(QStringLiteral("cmdActualizarMS"), QStringLiteral("Actualizar &M.Seca"), &WorkspaceScreen::updateDryMatter);
-    button(QStringLiteral("cmdActualizarPrecios"), QStringLiteral("Actualizar &Precios"), &WorkspaceScreen::updatePrices);
+    button(QStringLiteral("cmdActualizarPrecios"), QStringLiteral("Actualizar &Precios"),
+           &WorkspaceScreen::updatePrices);
 
     auto imageButton = [&](QBoxLayout* row, const QString& name, const QString& tip, QStyle::StandardPixmap icon,
                            void (WorkspaceScreen::*slot)()) {
@@ -355,7 +373,8 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     QMenu* nutrientes = opciones->addMenu(QStringLiteral("Nutrientes"));
     nutrientes->setObjectName(QStringLiteral("mnuNutrientes"));
     if (m_services.pickNutrient)
-        add(nutrientes, QStringLiteral("mnuAgregarNutriente"), QStringLiteral("Agregar"), &WorkspaceScreen::addNutrient);
+        add(nutrientes, QStringLiteral("mnuAgregarNutriente"), QStringLiteral("Agregar"),
+            &WorkspaceScreen::addNutrient);
     add(nutrientes, QStringLiteral("mnuQuitarNutriente"), QStringLiteral("Quitar"), &WorkspaceScreen::removeNutrient);
 
     QMenu* ingredientes = opciones->addMenu(QStringLiteral("Ingredientes"));
@@ -363,7 +382,8 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     if (m_services.pickIngredient)
         add(ingredientes, QStringLiteral("mnuAgregarIngrediente"), QStringLiteral("Agregar"),
             &WorkspaceScreen::addIngredient);
-    add(ingredientes, QStringLiteral("mnuQuitarIngrediente"), QStringLiteral("Quitar"), &WorkspaceScreen::removeIngredient);
+    add(ingredientes, QStringLiteral("mnuQuitarIngrediente"), QStringLiteral("Quitar"),
+        &WorkspaceScreen::removeIngredient);
     if (m_services.showNutrientValues) {
         ingredientes->addSeparator();
         add(ingredientes, QStringLiteral("mnuVerNutrientes"), QStringLiteral("Ver Nutrientes del ingrediente"),
@@ -555,7 +575,8 @@ void WorkspaceScreen::finishEdit()
     grid->setFocus();
     if (m_editRow < grid->rowCount() && m_editColumn < grid->columnCount()) {
         grid->setCurrentCell(m_editRow, m_editColumn);
-        if (grid == m_flexProp) grid->scrollToItem(grid->item(m_editRow, m_editColumn), QAbstractItemView::PositionAtTop);
+        if (grid == m_flexProp)
+            grid->scrollToItem(grid->item(m_editRow, m_editColumn), QAbstractItemView::PositionAtTop);
     }
     m_validating = false;
 }

@@ -1,6 +1,6 @@
+#include "../workspace/workspace_fixture.h"
 #include "app/headless_commands.h"
 #include "support/temp_database.h"
-#include "../workspace/workspace_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,11 +94,12 @@ void TestHeadless::formulate_data()
                                   << "No se encontró la fórmula 77";
     QTest::newRow("quantity refused") << QStringList{QStringLiteral("--quantity"), QStringLiteral("1000.5")} << "" << 2
                                       << "La cantidad a elaborar no puede ser mayor a 1000";
-    QTest::newRow("unreachable minimum") << QStringList{} << "update formula_propiedad set minimo = 60 where id_propiedad = 1"
-                                         << 2 << "No es posible alcanzar el Mínimo para la propiedad Proteína";
+    QTest::newRow("unreachable minimum") << QStringList{}
+                                         << "update formula_propiedad set minimo = 60 where id_propiedad = 1" << 2
+                                         << "No es posible alcanzar el Mínimo para la propiedad Proteína";
     QTest::newRow("infeasible") << QStringList{}
-                                << "update formula_propiedad set minimo = 2.9, maximo = null where id_propiedad = 2" << 3
-                                << "No es posible cumplir todas las restricciones";
+                                << "update formula_propiedad set minimo = 2.9, maximo = null where id_propiedad = 2"
+                                << 3 << "No es posible cumplir todas las restricciones";
 }
 
 void TestHeadless::formulate()
@@ -110,8 +111,10 @@ void TestHeadless::formulate()
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
     if (!setup.isEmpty()) t.db().exec(setup);
-    QStringList args{QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
-                     QStringLiteral("1"), QStringLiteral("--code"), QStringLiteral("10")};
+    QStringList args{QStringLiteral("--database"), t.path(),
+                     QStringLiteral("formulate"),  QStringLiteral("--type"),
+                     QStringLiteral("1"),          QStringLiteral("--code"),
+                     QStringLiteral("10")};
     args << extra;
     const Run r = run(args);
     QCOMPARE(r.status, status);
@@ -125,8 +128,9 @@ void TestHeadless::formulate()
         QVERIFY(r.out.contains(QStringLiteral("Análisis de resultados")));
     }
     // The stored amounts are untouched.
-    QCOMPARE(t.db().scalar(QStringLiteral("select cantidad_humeda from formula_producto where id_producto = 1")).toDouble(),
-             75.0);
+    QCOMPARE(
+        t.db().scalar(QStringLiteral("select cantidad_humeda from formula_producto where id_producto = 1")).toDouble(),
+        75.0);
 }
 
 void TestHeadless::formulateJson()
@@ -158,18 +162,23 @@ void TestHeadless::formulateSave()
 {
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
-    QStringList args{QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
-                     QStringLiteral("1"), QStringLiteral("--code"), QStringLiteral("10"), QStringLiteral("--save")};
+    QStringList args{QStringLiteral("--database"), t.path(),
+                     QStringLiteral("formulate"),  QStringLiteral("--type"),
+                     QStringLiteral("1"),          QStringLiteral("--code"),
+                     QStringLiteral("10"),         QStringLiteral("--save")};
     // An infeasible result is not stored.
     t.db().exec(QStringLiteral("update formula_propiedad set minimo = 2.9, maximo = null where id_propiedad = 2"));
     QCOMPARE(run(args).status, 3);
-    QCOMPARE(t.db().scalar(QStringLiteral("select cantidad_humeda from formula_producto where id_producto = 1")).toDouble(),
-             75.0);
+    QCOMPARE(
+        t.db().scalar(QStringLiteral("select cantidad_humeda from formula_producto where id_producto = 1")).toDouble(),
+        75.0);
     t.db().exec(QStringLiteral("update formula_propiedad set minimo = null, maximo = 3.2 where id_propiedad = 2"));
     QCOMPARE(run(args).status, 0);
     const double soy = (15 - 7.92) / (43.2 - 7.92);
-    QVERIFY(qAbs(t.db().scalar(QStringLiteral("select porcentaje_humeda from formula_producto where id_producto = 2"))
-                     .toDouble() - soy) < 1e-5);
+    QVERIFY(qAbs(t.db()
+                     .scalar(QStringLiteral("select porcentaje_humeda from formula_producto where id_producto = 2"))
+                     .toDouble() -
+                 soy) < 1e-5);
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from formulas")).toInt(), 1);
     QCOMPARE(t.db().scalar(QStringLiteral("select version from formulas")).toInt(), 0);
     QVERIFY(t.db().scalar(QStringLiteral("select valor from formula_propiedad where id_propiedad = 1")).toDouble() >=

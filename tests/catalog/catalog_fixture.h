@@ -11,16 +11,14 @@ namespace fixture {
 inline void ingredient(Database& db, qint64 id, qint64 idBase, const QString& code, const QString& name,
                        const QString& unit = QStringLiteral("%"), double cost = 1.0, double dryMatter = 90.0)
 {
-    db.exec(
-        QStringLiteral("insert into productos (id_producto,codigo,nombre,unidad,costo,materia_seca,idBase) "
-                       "values (?,?,?,?,?,?,?)"),
-        {id, fixedWidthCode(code), name, unit, cost, dryMatter, idBase});
+    db.exec(QStringLiteral("insert into productos (id_producto,codigo,nombre,unidad,costo,materia_seca,idBase) "
+                           "values (?,?,?,?,?,?,?)"),
+            {id, fixedWidthCode(code), name, unit, cost, dryMatter, idBase});
 }
 
 inline void nutrient(Database& db, qint64 id, const QString& name, const QString& unit = QStringLiteral("%"))
 {
-    db.exec(QStringLiteral("insert into propiedades (id_propiedad,nombre,unidad) values (?,?,?)"),
-            {id, name, unit});
+    db.exec(QStringLiteral("insert into propiedades (id_propiedad,nombre,unidad) values (?,?,?)"), {id, name, unit});
 }
 
 inline void value(Database& db, qint64 ingredient, qint64 nutrient, double valor)
@@ -37,8 +35,7 @@ inline qint64 count(Database& db, const QString& table)
 // Makes every insert into `table` fail, as a full disk or a broken file would.
 inline void failInserts(Database& db, const QString& table)
 {
-    db.exec(QStringLiteral(
-                "create trigger fail_%1 before insert on %1 begin select raise(abort, 'disco lleno'); end")
+    db.exec(QStringLiteral("create trigger fail_%1 before insert on %1 begin select raise(abort, 'disco lleno'); end")
                 .arg(table));
 }
 

@@ -18,8 +18,7 @@ private slots:
 namespace {
 void seed(Database& db)
 {
-    const char* sql =
-        "insert into clientes (idCliente,nombre,direccion,localidad,telefono,mail) values (?,?,?,?,?,?)";
+    const char* sql = "insert into clientes (idCliente,nombre,direccion,localidad,telefono,mail) values (?,?,?,?,?,?)";
     db.exec(sql, {1, "Granja O'Brien", "Ruta 5 km 3", "Pergamino", "0247", "ob@x.ar"});
     db.exec(sql, {2, "cabaña Los Álamos", "", "Tandil", "", ""});
     db.exec(sql, {3, "Avícola del Sur", QVariant(), QVariant(), QVariant(), QVariant()});
@@ -39,8 +38,7 @@ void TestCustomerCatalog::search_data()
     QTest::addColumn<QString>("localidad");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("all, by name") << ""
-                                  << ""
-                                  << QStringList{"Avícola del Sur", "cabaña Los Álamos", "Granja O'Brien"};
+                                  << "" << QStringList{"Avícola del Sur", "cabaña Los Álamos", "Granja O'Brien"};
     QTest::newRow("accents and case") << "ALAMOS"
                                       << "" << QStringList{"cabaña Los Álamos"};
     QTest::newRow("apostrophe") << "o'b"
@@ -116,8 +114,7 @@ void TestCustomerCatalog::remove()
     TempDatabase t;
     seed(t.db());
     if (formulaType)
-        t.db().exec("insert into formulas (id_formula,codigo,idBase,idCliente) values (1,'x',?,1)",
-                    {formulaType});
+        t.db().exec("insert into formulas (id_formula,codigo,idBase,idCliente) values (1,'x',?,1)", {formulaType});
     ScriptedMessages shown;
     shown.answers = {answer};
     QCOMPARE(CustomerCatalog(t.db()).remove(1, QStringLiteral("Granja O'Brien"), shown), deleted);

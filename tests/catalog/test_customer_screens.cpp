@@ -23,8 +23,7 @@ private slots:
 namespace {
 void seed(Database& db)
 {
-    const char* sql =
-        "insert into clientes (idCliente,nombre,direccion,localidad,telefono,mail) values (?,?,?,?,?,?)";
+    const char* sql = "insert into clientes (idCliente,nombre,direccion,localidad,telefono,mail) values (?,?,?,?,?,?)";
     db.exec(sql, {1, "Granja Norte", "Ruta 5", "Pergamino", "0247", ""});
     db.exec(sql, {2, "Avícola Sur", "Calle 9", "Tandil", "", ""});
 }
@@ -111,8 +110,7 @@ void TestCustomerScreens::newCustomerFromList()
     QCOMPARE(column(grid, 1), (QStringList{"Avícola Sur", "Cabaña Ñandú", "Granja Norte"}));
     QCOMPARE(grid->currentRow(), 1);
     QCOMPARE(list.vIdCliente(), 3);
-    QCOMPARE(t.db().scalar("select mail from clientes where idCliente=3").toString(),
-             QStringLiteral("c@n.ar"));
+    QCOMPARE(t.db().scalar("select mail from clientes where idCliente=3").toString(), QStringLiteral("c@n.ar"));
 }
 
 void TestCustomerScreens::editScreenCloseWithChanges_data()

@@ -38,18 +38,13 @@ void seed(Database& db)
 {
     fixture::nutrient(db, 1, QStringLiteral("Proteína"));
     fixture::nutrient(db, 2, QStringLiteral("Fibra"));
-    fixture::ingredient(db, 1, 1, QStringLiteral("3"), QStringLiteral("Afrechillo de trigo"),
-                        QStringLiteral("mg"), 0.18, 87);
-    fixture::ingredient(db, 2, 1, QStringLiteral("5"), QStringLiteral("Conchilla"), QStringLiteral("%"), 0.05,
-                        98);
-    fixture::ingredient(db, 3, 1, QStringLiteral("7"), QStringLiteral("Harina de Soja"), QStringLiteral("%"),
-                        0.60, 89);
-    fixture::ingredient(db, 4, 1, QStringLiteral("12"), QStringLiteral("Maíz molido"), QStringLiteral("%"),
-                        0.25, 88);
-    fixture::ingredient(db, 5, 1, QStringLiteral("20"), QStringLiteral("sal común"), QStringLiteral("PPM"),
-                        0.10, 99);
-    fixture::ingredient(db, 6, 2, QStringLiteral("5"), QStringLiteral("Maíz entero"), QStringLiteral("%"),
-                        0.20, 88);
+    fixture::ingredient(db, 1, 1, QStringLiteral("3"), QStringLiteral("Afrechillo de trigo"), QStringLiteral("mg"),
+                        0.18, 87);
+    fixture::ingredient(db, 2, 1, QStringLiteral("5"), QStringLiteral("Conchilla"), QStringLiteral("%"), 0.05, 98);
+    fixture::ingredient(db, 3, 1, QStringLiteral("7"), QStringLiteral("Harina de Soja"), QStringLiteral("%"), 0.60, 89);
+    fixture::ingredient(db, 4, 1, QStringLiteral("12"), QStringLiteral("Maíz molido"), QStringLiteral("%"), 0.25, 88);
+    fixture::ingredient(db, 5, 1, QStringLiteral("20"), QStringLiteral("sal común"), QStringLiteral("PPM"), 0.10, 99);
+    fixture::ingredient(db, 6, 2, QStringLiteral("5"), QStringLiteral("Maíz entero"), QStringLiteral("%"), 0.20, 88);
     const double protein[] = {15, 0, 44, 8.5, 0, 9};
     for (int id = 1; id <= 6; ++id) {
         fixture::value(db, id, 1, protein[id - 1]);
@@ -86,13 +81,10 @@ void TestIngredientCatalog::search_data()
         x.codeFrom = "5";
         x.codeTo = "12";
     }) << QStringList{"5", "7", "12"};
-    QTest::newRow("code from ' 7 '") << f([](auto& x) { x.codeFrom = " 7 "; })
-                                     << QStringList{"7", "12", "20"};
+    QTest::newRow("code from ' 7 '") << f([](auto& x) { x.codeFrom = " 7 "; }) << QStringList{"7", "12", "20"};
     QTest::newRow("code to 5") << f([](auto& x) { x.codeTo = "5"; }) << QStringList{"3", "5"};
-    QTest::newRow("description without accent")
-        << f([](auto& x) { x.description = "maiz"; }) << QStringList{"12"};
-    QTest::newRow("description in capitals")
-        << f([](auto& x) { x.description = " SOJA "; }) << QStringList{"7"};
+    QTest::newRow("description without accent") << f([](auto& x) { x.description = "maiz"; }) << QStringList{"12"};
+    QTest::newRow("description in capitals") << f([](auto& x) { x.description = " SOJA "; }) << QStringList{"7"};
     QTest::newRow("description with accent, stored lower case")
         << f([](auto& x) { x.description = "Sal Común"; }) << QStringList{"20"};
     QTest::newRow("a % typed is no wildcard") << f([](auto& x) { x.description = "%"; }) << QStringList{};
@@ -195,10 +187,8 @@ void TestIngredientCatalog::checkOrder_data()
                                        << QStringLiteral("El valor debe estar comprendido entre 0 y 100");
     QTest::newRow("dry matter -1") << fields("1", "Maíz", "%", "1", "-1") << Field::MateriaSeca
                                    << QStringLiteral("El valor debe estar comprendido entre 0 y 100");
-    QTest::newRow("dry matter 100 accepted")
-        << fields("1", "Maíz", "%", "1", "100") << Field::None << QString();
-    QTest::newRow("dry matter 0 and comma cost")
-        << fields("1", "Maíz", "%", "0,25", "0") << Field::None << QString();
+    QTest::newRow("dry matter 100 accepted") << fields("1", "Maíz", "%", "1", "100") << Field::None << QString();
+    QTest::newRow("dry matter 0 and comma cost") << fields("1", "Maíz", "%", "0,25", "0") << Field::None << QString();
 }
 
 void TestIngredientCatalog::checkOrder()
@@ -229,13 +219,11 @@ void TestIngredientCatalog::createAddsValueForEveryNutrient()
     fixture::nutrient(t.db(), 7, QStringLiteral("Calcio"));
     ScriptedMessages messages;
     IngredientCatalog catalog(t.db(), 2);
-    const auto result =
-        catalog.save(std::nullopt, fields(" 44 ", "  Sorgo ", "Kg", "0,1234", "87.5"), messages);
+    const auto result = catalog.save(std::nullopt, fields(" 44 ", "  Sorgo ", "Kg", "0,1234", "87.5"), messages);
     QVERIFY(result.saved);
     QCOMPARE(result.id, 7);
-    const auto row =
-        t.db().rows(QStringLiteral("select codigo,nombre,unidad,costo,materia_seca,idBase from productos "
-                                   "where id_producto=7"));
+    const auto row = t.db().rows(QStringLiteral("select codigo,nombre,unidad,costo,materia_seca,idBase from productos "
+                                                "where id_producto=7"));
     QCOMPARE(row.size(), 1u);
     QCOMPARE(row[0][0].toString(), QString(18, u' ') + "44");
     QCOMPARE(row[0][1].toString(), QStringLiteral("Sorgo"));
@@ -316,8 +304,7 @@ void TestIngredientCatalog::editOfMissingIngredient()
 {
     TempDatabase t;
     ScriptedMessages messages;
-    const auto result =
-        IngredientCatalog(t.db(), 1).save(qint64(42), fields("1", "X", "%", "1", "1"), messages);
+    const auto result = IngredientCatalog(t.db(), 1).save(qint64(42), fields("1", "X", "%", "1", "1"), messages);
     QVERIFY(!result.saved);
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].icon, Messages::Icon::None);
@@ -370,9 +357,8 @@ void TestIngredientCatalog::remove()
     QCOMPARE(messages.shown[0].icon, Messages::Icon::Question);
     QCOMPARE(messages.shown[0].text, QStringLiteral("Desea eliminar el Ingrediente Harina de Soja ?"));
     if (questions == 2)
-        QCOMPARE(messages.shown[1].text,
-                 QStringLiteral("El Ingrediente << Harina de Soja >> posee nutrientes "
-                                "asignados\n\n¿Confirma la Eliminación del Ingrediente?"));
+        QCOMPARE(messages.shown[1].text, QStringLiteral("El Ingrediente << Harina de Soja >> posee nutrientes "
+                                                        "asignados\n\n¿Confirma la Eliminación del Ingrediente?"));
     QCOMPARE(t.db().scalar("select count(*) from productos where id_producto=3").toInt(), deleted ? 0 : 1);
     QCOMPARE(t.db().scalar("select count(*) from producto_propiedad where id_producto=3").toInt(),
              deleted || !withValues ? 0 : 2);
@@ -395,8 +381,7 @@ void TestIngredientCatalog::apostrophesAndAccents()
     TempDatabase t;
     ScriptedMessages messages;
     IngredientCatalog catalog(t.db(), 1);
-    QVERIFY(
-        catalog.save(std::nullopt, fields("O'1", "Harina 'Ñandú' d'Ávila", "%", "1", "90"), messages).saved);
+    QVERIFY(catalog.save(std::nullopt, fields("O'1", "Harina 'Ñandú' d'Ávila", "%", "1", "90"), messages).saved);
     IngredientFilter filter;
     filter.description = QStringLiteral("'ñandu' D'AVILA");
     const auto rows = catalog.search(filter);

@@ -42,14 +42,11 @@ namespace {
 void seed(Database& db)
 {
     fixture::nutrient(db, 1, QStringLiteral("Proteína"));
-    fixture::ingredient(db, 1, 1, QStringLiteral("3"), QStringLiteral("Maíz molido"), QStringLiteral("%"),
-                        0.25, 88);
-    fixture::ingredient(db, 2, 1, QStringLiteral("12"), QStringLiteral("Harina de Soja"),
-                        QStringLiteral("Kg"), 0.61234, 89.5);
-    fixture::ingredient(db, 3, 1, QStringLiteral("7"), QStringLiteral("afrechillo"), QStringLiteral("%"),
-                        0.18, 87);
-    fixture::ingredient(db, 4, 2, QStringLiteral("1"), QStringLiteral("Otro tipo"), QStringLiteral("%"), 1,
-                        1);
+    fixture::ingredient(db, 1, 1, QStringLiteral("3"), QStringLiteral("Maíz molido"), QStringLiteral("%"), 0.25, 88);
+    fixture::ingredient(db, 2, 1, QStringLiteral("12"), QStringLiteral("Harina de Soja"), QStringLiteral("Kg"), 0.61234,
+                        89.5);
+    fixture::ingredient(db, 3, 1, QStringLiteral("7"), QStringLiteral("afrechillo"), QStringLiteral("%"), 0.18, 87);
+    fixture::ingredient(db, 4, 2, QStringLiteral("1"), QStringLiteral("Otro tipo"), QStringLiteral("%"), 1, 1);
     fixture::value(db, 1, 1, 8.5);
     fixture::value(db, 2, 1, 44);
     fixture::value(db, 3, 1, 15);
@@ -188,8 +185,7 @@ void TestIngredientScreens::nutrientFilterChosenWithPicker()
     QCOMPARE(child<QLineEdit>(&list, "Text6")->text(), QStringLiteral("Proteína"));
     QTest::keyClicks(child<QLineEdit>(&list, "Text7"), "10");
     child<QPushButton>(&list, "Command1")->click();
-    QCOMPARE(column(child<QTableWidget>(&list, "flexgrid1"), 2),
-             (QStringList{"afrechillo", "Harina de Soja"}));
+    QCOMPARE(column(child<QTableWidget>(&list, "flexgrid1"), 2), (QStringList{"afrechillo", "Harina de Soja"}));
     // Closing the picker without a pick clears the nutrient filter, and the value boxes no longer apply.
     whenModal([](QWidget* w) { child<QPushButton>(w, "cmdClose")->click(); });
     child<QPushButton>(&list, "command9")->click();

@@ -71,15 +71,13 @@ void TestNutrientCatalog::createAddsValueToEveryIngredientOfEveryType()
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
-    const auto result =
-        NutrientCatalog(t.db()).save(std::nullopt, QStringLiteral(" Lisina d'Or "), "%", messages);
+    const auto result = NutrientCatalog(t.db()).save(std::nullopt, QStringLiteral(" Lisina d'Or "), "%", messages);
     QVERIFY(result.saved);
     QCOMPARE(result.id, 5);
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(t.db().scalar("select nombre from propiedades where id_propiedad=5").toString(),
              QStringLiteral("Lisina d'Or"));
-    const auto rows =
-        t.db().rows("select id_producto,valor from producto_propiedad where id_propiedad=5 order by 1");
+    const auto rows = t.db().rows("select id_producto,valor from producto_propiedad where id_propiedad=5 order by 1");
     QCOMPARE(rows.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(rows[i][0].toInt(), i + 1);
@@ -178,10 +176,9 @@ void TestNutrientCatalog::remove()
     ScriptedMessages messages;
     messages.answers = answers;
     QCOMPARE(NutrientCatalog(t.db()).remove(1, QStringLiteral("Proteína Bruta"), messages), deleted);
-    QStringList asked{
-        "Desea eliminar el Nutriente Proteína Bruta ?",
-        "El Nutriente << Proteína Bruta >> posee Ingredientes asignados\n\n¿Confirma la Eliminación del "
-        "Nutriente?"};
+    QStringList asked{"Desea eliminar el Nutriente Proteína Bruta ?",
+                      "El Nutriente << Proteína Bruta >> posee Ingredientes asignados\n\n¿Confirma la Eliminación del "
+                      "Nutriente?"};
     QCOMPARE(messages.texts(), asked.mid(0, answers.size()));
     QCOMPARE(fixture::count(t.db(), "propiedades"), deleted ? 3 : 4);
     QCOMPARE(fixture::count(t.db(), "producto_propiedad"), deleted ? 9 : 12);
@@ -196,15 +193,11 @@ void TestNutrientCatalog::valueUpdateFailureIsReported()
                 "raise(abort,'bloqueado'); end");
     ScriptedMessages messages;
     IngredientNutrientValues values(t.db(), 1, u'.');
-    const auto end =
-        values.endEdit({2, "energía metabolizable", 2.0}, "3", IngredientNutrientValues::Save, messages);
+    const auto end = values.endEdit({2, "energía metabolizable", 2.0}, "3", IngredientNutrientValues::Save, messages);
     QCOMPARE(end, IngredientNutrientValues::EditEnd::Failed);
     QCOMPARE(messages.errors.size(), 1);
-    QCOMPARE(messages.errors[0].message,
-             QStringLiteral("ERROR. No se pudo actualizar el Nutriente para el producto."));
-    QCOMPARE(t.db()
-                 .scalar("select valor from producto_propiedad where id_producto=1 and id_propiedad=2")
-                 .toDouble(),
+    QCOMPARE(messages.errors[0].message, QStringLiteral("ERROR. No se pudo actualizar el Nutriente para el producto."));
+    QCOMPARE(t.db().scalar("select valor from producto_propiedad where id_producto=1 and id_propiedad=2").toDouble(),
              2.0);
 }
 

@@ -46,8 +46,7 @@ QStringList column(QTableWidget* grid, int c)
 
 double stored(Database& db, int nutrient)
 {
-    return db
-        .scalar("select valor from producto_propiedad where id_producto=1 and id_propiedad=?", {nutrient})
+    return db.scalar("select valor from producto_propiedad where id_producto=1 and id_propiedad=?", {nutrient})
         .toDouble();
 }
 
@@ -117,21 +116,18 @@ void TestValuesScreen::editor_data()
     QTest::newRow("Esc writes nothing") << "enter"
                                         << "2.5"
                                         << "esc" << QList<bool>{} << 3.3 << none;
-    QTest::newRow("leaving after a change asks, Yes")
-        << "double"
-        << "2.5"
-        << "leave" << QList<bool>{true} << 2.5 << QStringList{ask};
-    QTest::newRow("leaving after a change asks, No")
-        << "button"
-        << "2.5"
-        << "leave" << QList<bool>{false} << 3.3 << QStringList{ask};
+    QTest::newRow("leaving after a change asks, Yes") << "double"
+                                                      << "2.5"
+                                                      << "leave" << QList<bool>{true} << 2.5 << QStringList{ask};
+    QTest::newRow("leaving after a change asks, No") << "button"
+                                                     << "2.5"
+                                                     << "leave" << QList<bool>{false} << 3.3 << QStringList{ask};
     QTest::newRow("blank stores 0") << "enter"
                                     << ""
                                     << "enter" << QList<bool>{} << 0.0 << none;
-    QTest::newRow("Enter without a change asks and writes nothing")
-        << "enter"
-        << "="
-        << "enter" << QList<bool>{} << 3.3 << none;
+    QTest::newRow("Enter without a change asks and writes nothing") << "enter"
+                                                                    << "="
+                                                                    << "enter" << QList<bool>{} << 3.3 << none;
     QTest::newRow("leaving without a change asks nothing") << "enter"
                                                            << "="
                                                            << "leave" << QList<bool>{} << 3.3 << none;
@@ -233,9 +229,7 @@ void TestValuesScreen::newNutrientIsEditedAtOnce()
         QTest::keyClick(grid, Qt::Key_Return);
     });
     child<QPushButton>(&s.screen, "cmdNuevo")->click();
-    QCOMPARE(t.db()
-                 .scalar("select count(*) from producto_propiedad where id_producto=1 and id_propiedad=5")
-                 .toInt(),
+    QCOMPARE(t.db().scalar("select count(*) from producto_propiedad where id_producto=1 and id_propiedad=5").toInt(),
              1);
     QCOMPARE(stored(t.db(), 5), 0.0);
     QVERIFY(s.editor->isVisible());
@@ -279,8 +273,7 @@ void TestValuesScreen::deleteAsks()
     Screen s(t, messages);
     s.grid->setCurrentCell(s.row("Fósforo"), 2);
     child<QPushButton>(&s.screen, "cmdDelete")->click();
-    QCOMPARE(messages.texts(),
-             QStringList{"¿Confirma la eliminación del Nutriente Fósforo para el Producto?"});
+    QCOMPARE(messages.texts(), QStringList{"¿Confirma la eliminación del Nutriente Fósforo para el Producto?"});
     QCOMPARE(s.grid->rowCount(), answer ? 3 : 4);
     QCOMPARE(fixture::count(t.db(), "producto_propiedad"), answer ? 3 : 4);
 }

@@ -32,31 +32,81 @@ void TestCommon::format_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("sep");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("optional decimals shown") << 1.23456 << "#####0.00###" << "," << "1,23456";
-    QTest::newRow("optional decimals trimmed") << 1.5 << "#####0.00###" << "." << "1.50";
-    QTest::newRow("optional decimals rounded") << 1.2345678 << "#####0.00###" << "." << "1.23457";
-    QTest::newRow("five decimals") << 0.0 << "#####0.00000" << "," << "0,00000";
-    QTest::newRow("0.00## keeps a third decimal") << 0.125 << "0.00##" << "." << "0.125";
-    QTest::newRow("half away from zero") << 0.125 << "0.00" << "." << "0.13";
-    QTest::newRow("negative half away from zero") << -0.125 << "0.00" << "." << "-0.13";
-    QTest::newRow("decimal half read as typed") << 2.675 << "0.00" << "." << "2.68";
-    QTest::newRow("1.005 read as typed") << 1.005 << "0.00" << "," << "1,01";
-    QTest::newRow("no negative zero") << -0.001 << "0.00" << "." << "0.00";
-    QTest::newRow("percent") << 0.12345 << "##0.00%" << "," << "12,35%";
-    QTest::newRow("percent whole") << 1.0 << "##0.00%" << "." << "100.00%";
-    QTest::newRow("currency prefix") << 3.5 << "$ 0.00" << "," << "$ 3,50";
-    QTest::newRow("currency zero") << 0.0 << "$ 0.00" << "." << "$ 0.00";
-    QTest::newRow("# on zero is empty") << 0.0 << "#" << "." << "";
-    QTest::newRow("# on a number") << 42.4 << "#" << "." << "42";
-    QTest::newRow("0 rounds half up") << 2.5 << "0" << "." << "3";
-    QTest::newRow("0 rounds negative half down") << -2.5 << "0" << "." << "-3";
-    QTest::newRow("separator probe") << 10.0 / 3.0 << "##.00" << "," << "3,33";
-    QTest::newRow("leading # drops the zero") << 0.5 << "##.00" << "." << ".50";
-    QTest::newRow("large") << 1234567.891 << "#######0.00" << "." << "1234567.89";
-    QTest::newRow("four decimals") << 12.0 << "0.0000" << "," << "12,0000";
-    QTest::newRow("carry into integer") << 9.9999 << "0.00" << "." << "10.00";
-    QTest::newRow("tiny value") << 1e-7 << "0.00########" << "." << "0.0000001";
-    QTest::newRow("version") << 2.01 << "0.00" << "." << "2.01";
+    QTest::newRow("optional decimals shown") << 1.23456 << "#####0.00###"
+                                             << ","
+                                             << "1,23456";
+    QTest::newRow("optional decimals trimmed") << 1.5 << "#####0.00###"
+                                               << "."
+                                               << "1.50";
+    QTest::newRow("optional decimals rounded") << 1.2345678 << "#####0.00###"
+                                               << "."
+                                               << "1.23457";
+    QTest::newRow("five decimals") << 0.0 << "#####0.00000"
+                                   << ","
+                                   << "0,00000";
+    QTest::newRow("0.00## keeps a third decimal") << 0.125 << "0.00##"
+                                                  << "."
+                                                  << "0.125";
+    QTest::newRow("half away from zero") << 0.125 << "0.00"
+                                         << "."
+                                         << "0.13";
+    QTest::newRow("negative half away from zero") << -0.125 << "0.00"
+                                                  << "."
+                                                  << "-0.13";
+    QTest::newRow("decimal half read as typed") << 2.675 << "0.00"
+                                                << "."
+                                                << "2.68";
+    QTest::newRow("1.005 read as typed") << 1.005 << "0.00"
+                                         << ","
+                                         << "1,01";
+    QTest::newRow("no negative zero") << -0.001 << "0.00"
+                                      << "."
+                                      << "0.00";
+    QTest::newRow("percent") << 0.12345 << "##0.00%"
+                             << ","
+                             << "12,35%";
+    QTest::newRow("percent whole") << 1.0 << "##0.00%"
+                                   << "."
+                                   << "100.00%";
+    QTest::newRow("currency prefix") << 3.5 << "$ 0.00"
+                                     << ","
+                                     << "$ 3,50";
+    QTest::newRow("currency zero") << 0.0 << "$ 0.00"
+                                   << "."
+                                   << "$ 0.00";
+    QTest::newRow("# on zero is empty") << 0.0 << "#"
+                                        << "."
+                                        << "";
+    QTest::newRow("# on a number") << 42.4 << "#"
+                                   << "."
+                                   << "42";
+    QTest::newRow("0 rounds half up") << 2.5 << "0"
+                                      << "."
+                                      << "3";
+    QTest::newRow("0 rounds negative half down") << -2.5 << "0"
+                                                 << "."
+                                                 << "-3";
+    QTest::newRow("separator probe") << 10.0 / 3.0 << "##.00"
+                                     << ","
+                                     << "3,33";
+    QTest::newRow("leading # drops the zero") << 0.5 << "##.00"
+                                              << "."
+                                              << ".50";
+    QTest::newRow("large") << 1234567.891 << "#######0.00"
+                           << "."
+                           << "1234567.89";
+    QTest::newRow("four decimals") << 12.0 << "0.0000"
+                                   << ","
+                                   << "12,0000";
+    QTest::newRow("carry into integer") << 9.9999 << "0.00"
+                                        << "."
+                                        << "10.00";
+    QTest::newRow("tiny value") << 1e-7 << "0.00########"
+                                << "."
+                                << "0.0000001";
+    QTest::newRow("version") << 2.01 << "0.00"
+                             << "."
+                             << "2.01";
 }
 
 void TestCommon::format()
@@ -135,7 +185,8 @@ void TestCommon::fixedWidth_data()
     QTest::newRow("leading blank") << " 7" << seven;
     QTest::newRow("trailing blank") << "7 " << seven;
     QTest::newRow("12") << "12" << QString(18, u' ') + QStringLiteral("12");
-    QTest::newRow("25 characters") << "ABCDEFGHIJKLMNOPQRSTUVWXY" << "ABCDEFGHIJKLMNOPQRST";
+    QTest::newRow("25 characters") << "ABCDEFGHIJKLMNOPQRSTUVWXY"
+                                   << "ABCDEFGHIJKLMNOPQRST";
     QTest::newRow("empty") << "" << QString(20, u' ');
 }
 
@@ -157,9 +208,12 @@ void TestCommon::dates_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("shown") << "dd/mm/yyyy" << "15/03/2005";
-    QTest::newRow("statement order") << "mm/dd/yyyy" << "03/15/2005";
-    QTest::newRow("compact") << "yyyymmdd" << "20050315";
+    QTest::newRow("shown") << "dd/mm/yyyy"
+                           << "15/03/2005";
+    QTest::newRow("statement order") << "mm/dd/yyyy"
+                                     << "03/15/2005";
+    QTest::newRow("compact") << "yyyymmdd"
+                             << "20050315";
 }
 
 void TestCommon::dates()

@@ -18,10 +18,18 @@ void TestNumericInput::separatorTyped_data()
     QTest::addColumn<QString>("sep");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("period with comma user") << "," << "12.5" << "12,5";
-    QTest::newRow("comma with comma user") << "," << "12,5" << "12,5";
-    QTest::newRow("comma with period user") << "." << "12,5" << "12.5";
-    QTest::newRow("period with period user") << "." << "12.5" << "12.5";
+    QTest::newRow("period with comma user") << ","
+                                            << "12.5"
+                                            << "12,5";
+    QTest::newRow("comma with comma user") << ","
+                                           << "12,5"
+                                           << "12,5";
+    QTest::newRow("comma with period user") << "."
+                                            << "12,5"
+                                            << "12.5";
+    QTest::newRow("period with period user") << "."
+                                             << "12.5"
+                                             << "12.5";
 }
 
 void TestNumericInput::separatorTyped()

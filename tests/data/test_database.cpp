@@ -146,8 +146,11 @@ void TestDatabase::apostropheRoundTrip()
     const QString name = QStringLiteral("Expeller O'Higgins");
     t.db().exec(QStringLiteral("insert into productos (id_producto, codigo, nombre, idBase) values (?, ?, ?, ?)"),
                 {1, QStringLiteral("1"), name, 1});
-    QCOMPARE(t.db().scalar(QStringLiteral("select nombre from productos where nombre like ?"),
-                           {QStringLiteral("%O'Hig%")}).toString(), name);
+    QCOMPARE(
+        t.db()
+            .scalar(QStringLiteral("select nombre from productos where nombre like ?"), {QStringLiteral("%O'Hig%")})
+            .toString(),
+        name);
 }
 
 void TestDatabase::foldSearchIgnoresCaseAndAccents()
@@ -158,8 +161,10 @@ void TestDatabase::foldSearchIgnoresCaseAndAccents()
         t.db().exec(QStringLiteral("insert into propiedades (id_propiedad, nombre) values (?, ?)"),
                     {++id, QString::fromUtf8(n)});
     auto find = [&](const char* typed) {
-        return t.db().scalar(QStringLiteral("select nombre from propiedades where fold(nombre) like '%' || fold(?) || '%'"),
-                             {QString::fromUtf8(typed)}).toString();
+        return t.db()
+            .scalar(QStringLiteral("select nombre from propiedades where fold(nombre) like '%' || fold(?) || '%'"),
+                    {QString::fromUtf8(typed)})
+            .toString();
     };
     QCOMPARE(find("maiz"), QStringLiteral("Maíz"));
     QCOMPARE(find("MAÍZ"), QStringLiteral("Maíz"));
@@ -169,8 +174,9 @@ void TestDatabase::foldSearchIgnoresCaseAndAccents()
 void TestDatabase::nullStaysNull()
 {
     TempDatabase t;
-    t.db().exec(QStringLiteral("insert into formulas (id_formula, codigo, fecha_creacion, cantidad) values (?, ?, ?, ?)"),
-                {1, QStringLiteral("x"), QVariant(), QVariant()});
+    t.db().exec(
+        QStringLiteral("insert into formulas (id_formula, codigo, fecha_creacion, cantidad) values (?, ?, ?, ?)"),
+        {1, QStringLiteral("x"), QVariant(), QVariant()});
     Statement st(t.db(), QStringLiteral("select fecha_creacion, cantidad from formulas"));
     QVERIFY(st.next());
     QVERIFY(st.isNull(0));

@@ -25,8 +25,7 @@ void TestErrorScreen::showsMessageAndDetail()
     screen.findChild<QPushButton*>(QStringLiteral("cmdDetalle"))->click();
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].title, QStringLiteral("Información del error"));
-    QCOMPARE(messages.shown[0].text,
-             QStringLiteral("Código del error: 19\n\nDescripción : UNIQUE constraint failed"));
+    QCOMPARE(messages.shown[0].text, QStringLiteral("Código del error: 19\n\nDescripción : UNIQUE constraint failed"));
     QVERIFY(!screen.isVisible());
 }
 

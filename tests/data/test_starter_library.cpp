@@ -32,13 +32,15 @@ private slots:
 private:
     // The shipped tables, read back from the program's resources (header row removed).
     Rows table(const QString& name) const { return m_tables.value(name); }
-    static qint64 count(Database& db, const QString& table) {
+    static qint64 count(Database& db, const QString& table)
+    {
         return db.scalar(QStringLiteral("select count(*) from %1").arg(table)).toLongLong();
     }
     QHash<QString, Rows> m_tables;
 };
 
-void TestStarterLibrary::initTestCase() {
+void TestStarterLibrary::initTestCase()
+{
     // Filling once makes the resources available to the test as well.
     TempDatabase t;
     QVERIFY(t.ok());
@@ -53,40 +55,41 @@ void TestStarterLibrary::initTestCase() {
     }
 }
 
-void TestStarterLibrary::parseCsv_data() {
+void TestStarterLibrary::parseCsv_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<Rows>("rows");
     QTest::newRow("plain LF") << QStringLiteral("a,b\n1,2\n") << Rows{{"a", "b"}, {"1", "2"}};
     QTest::newRow("CRLF") << QStringLiteral("a,b\r\n1,2\r\n") << Rows{{"a", "b"}, {"1", "2"}};
     QTest::newRow("no final break") << QStringLiteral("a,b\n1,2") << Rows{{"a", "b"}, {"1", "2"}};
     QTest::newRow("empty fields") << QStringLiteral("x,,\n,,y\n") << Rows{{"x", "", ""}, {"", "", "y"}};
-    QTest::newRow("quoted comma") << QStringLiteral("1,\"Maíz, molido\",Kg\n")
-                                  << Rows{{"1", "Maíz, molido", "Kg"}};
-    QTest::newRow("doubled quote") << QStringLiteral("\"Harina \"\"48\"\"\",2\n")
-                                   << Rows{{"Harina \"48\"", "2"}};
-    QTest::newRow("break inside quotes")
-        << QStringLiteral("\"dos\r\nlíneas\",z\n") << Rows{{"dos\r\nlíneas", "z"}};
+    QTest::newRow("quoted comma") << QStringLiteral("1,\"Maíz, molido\",Kg\n") << Rows{{"1", "Maíz, molido", "Kg"}};
+    QTest::newRow("doubled quote") << QStringLiteral("\"Harina \"\"48\"\"\",2\n") << Rows{{"Harina \"48\"", "2"}};
+    QTest::newRow("break inside quotes") << QStringLiteral("\"dos\r\nlíneas\",z\n") << Rows{{"dos\r\nlíneas", "z"}};
     QTest::newRow("empty quoted") << QStringLiteral("\"\",a\n") << Rows{{"", "a"}};
     QTest::newRow("byte order mark") << QStringLiteral("\uFEFFnombre,unidad\n") << Rows{{"nombre", "unidad"}};
     QTest::newRow("empty text") << QString() << Rows{};
 }
 
-void TestStarterLibrary::parseCsv() {
+void TestStarterLibrary::parseCsv()
+{
     QFETCH(QString, text);
     QFETCH(Rows, rows);
     QCOMPARE(StarterLibrary::parseCsv(text), rows);
 }
 
-void TestStarterLibrary::newDatabaseStaysEmpty() {
+void TestStarterLibrary::newDatabaseStaysEmpty()
+{
     // Creating a database does not fill it: whoever creates it decides.
     TempDatabase t;
     QVERIFY(t.ok());
-    for (const char* table : {"propiedades", "productos", "producto_propiedad", "formulas",
-                              "formula_producto", "formula_propiedad"})
+    for (const char* table :
+         {"propiedades", "productos", "producto_propiedad", "formulas", "formula_producto", "formula_propiedad"})
         QCOMPARE(count(t.db(), QLatin1String(table)), 0);
 }
 
-void TestStarterLibrary::addedOnlyToANewDatabase() {
+void TestStarterLibrary::addedOnlyToANewDatabase()
+{
     TempDatabase t;
     ScriptedMessages messages;
     t.ctx.addStarterLibraryIfNew(messages);
@@ -102,7 +105,8 @@ void TestStarterLibrary::addedOnlyToANewDatabase() {
     QCOMPARE(count(again->conn(), QStringLiteral("formulas")), qint64(0));
 }
 
-void TestStarterLibrary::rowCounts() {
+void TestStarterLibrary::rowCounts()
+{
     TempDatabase t;
     StarterLibrary::fill(t.db());
     Database& db = t.db();
@@ -110,12 +114,10 @@ void TestStarterLibrary::rowCounts() {
     QCOMPARE(count(db, QStringLiteral("productos")), qint64(table("ingredients.csv").size()));
     for (int base = 1; base <= 3; ++base) {
         qint64 expected = 0;
-        for (const QStringList& r : table("ingredients.csv"))
-            expected += r[0].toInt() == base;
+        for (const QStringList& r : table("ingredients.csv")) expected += r[0].toInt() == base;
         QVERIFY(expected > 0);
-        QCOMPARE(
-            db.scalar(QStringLiteral("select count(*) from productos where idBase=?"), {base}).toLongLong(),
-            expected);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from productos where idBase=?"), {base}).toLongLong(),
+                 expected);
     }
     QSet<QString> formulaKeys;
     qint64 ingredientLimits = 0, nutrientLimits = 0;
@@ -137,7 +139,8 @@ void TestStarterLibrary::rowCounts() {
     QCOMPARE(count(db, QStringLiteral("versionado")), 1);
 }
 
-void TestStarterLibrary::fullMatrix() {
+void TestStarterLibrary::fullMatrix()
+{
     TempDatabase t;
     StarterLibrary::fill(t.db());
     Database& db = t.db();
@@ -145,31 +148,27 @@ void TestStarterLibrary::fullMatrix() {
     const qint64 nutrients = count(db, QStringLiteral("propiedades"));
     QCOMPARE(count(db, QStringLiteral("producto_propiedad")), products * nutrients);
     // Every pair once, with a value; the listed values are exactly the non-zero ones here.
-    QCOMPARE(
-        db.scalar(QStringLiteral("select count(*) from productos p, propiedades n where not exists (select 1 "
-                                 "from producto_propiedad pp where pp.id_producto=p.id_producto and "
-                                 "pp.id_propiedad=n.id_propiedad)"))
-            .toLongLong(),
-        0);
-    QCOMPARE(
-        db.scalar(QStringLiteral("select count(*) from producto_propiedad where valor is null")).toLongLong(),
-        0);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from productos p, propiedades n where not exists (select 1 "
+                                      "from producto_propiedad pp where pp.id_producto=p.id_producto and "
+                                      "pp.id_propiedad=n.id_propiedad)"))
+                 .toLongLong(),
+             0);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from producto_propiedad where valor is null")).toLongLong(), 0);
     qint64 listedNonZero = 0;
-    for (const QStringList& r : table("ingredient_values.csv"))
-        listedNonZero += r[3].toDouble() != 0;
+    for (const QStringList& r : table("ingredient_values.csv")) listedNonZero += r[3].toDouble() != 0;
     QCOMPARE(db.scalar(QStringLiteral("select count(*) from producto_propiedad where valor<>0")).toLongLong(),
              listedNonZero);
 }
 
-void TestStarterLibrary::oneIngredient() {
+void TestStarterLibrary::oneIngredient()
+{
     TempDatabase t;
     StarterLibrary::fill(t.db());
     Database& db = t.db();
     // Corn silage of the ruminant type: code 9, wet, and with no amino acids listed.
-    const auto rows =
-        db.rows(QStringLiteral("select id_producto, codigo, unidad, costo, materia_seca from productos "
-                               "where idBase=3 and nombre=?"),
-                {QStringLiteral("Silaje de Maíz")});
+    const auto rows = db.rows(QStringLiteral("select id_producto, codigo, unidad, costo, materia_seca from productos "
+                                             "where idBase=3 and nombre=?"),
+                              {QStringLiteral("Silaje de Maíz")});
     QCOMPARE(rows.size(), size_t(1));
     const qint64 id = rows[0][0].toLongLong();
     QCOMPARE(rows[0][1].toString(), fixedWidthCode(QStringLiteral("9")));
@@ -193,23 +192,22 @@ void TestStarterLibrary::oneIngredient() {
                  .toString(),
              QStringLiteral("Mcal"));
     // Each type has its own rows: the same name in another type is another ingredient.
-    QCOMPARE(
-        db.scalar(QStringLiteral("select count(*) from productos where nombre=?"), {QStringLiteral("Maíz")})
-            .toLongLong(),
-        3);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from productos where nombre=?"), {QStringLiteral("Maíz")})
+                 .toLongLong(),
+             3);
 }
 
-void TestStarterLibrary::formulaRows() {
+void TestStarterLibrary::formulaRows()
+{
     TempDatabase t;
     StarterLibrary::fill(t.db());
     Database& db = t.db();
     const QString today = QDate::currentDate().toString(Qt::ISODate);
 
     // Headers: fixed-width codes, version 0, no customer, both dates today, bases from the table.
-    const auto headers =
-        db.rows(QStringLiteral("select idBase, codigo, producto, cantidad, version, fecha_creacion, "
-                               "fecha_modificacion, tipoBase, tipoBaseNutrientes, idCliente "
-                               "from formulas order by id_formula"));
+    const auto headers = db.rows(QStringLiteral("select idBase, codigo, producto, cantidad, version, fecha_creacion, "
+                                                "fecha_modificacion, tipoBase, tipoBaseNutrientes, idCliente "
+                                                "from formulas order by id_formula"));
     QCOMPARE(headers.size(), size_t(4));
     for (const QVariantList& h : headers) {
         QCOMPARE(h[1].toString().size(), kCodeWidth);
@@ -230,23 +228,20 @@ void TestStarterLibrary::formulaRows() {
     QCOMPARE(headers[3][8].toInt(), 0);
 
     // The steer formula: limits, the ingredient's own dry matter and cost, nothing formulated yet.
-    const qint64 steer =
-        db.scalar(QStringLiteral("select id_formula from formulas where idBase=3")).toLongLong();
+    const qint64 steer = db.scalar(QStringLiteral("select id_formula from formulas where idBase=3")).toLongLong();
     auto ingredient = [&](const QString& name) {
-        const auto r =
-            db.rows(QStringLiteral("select fp.minimo, fp.maximo, fp.porcentaje_seca, fp.porcentaje_humeda, "
-                                   "fp.cantidad_seca, fp.cantidad_humeda, fp.materia_seca, fp.costo, "
-                                   "p.idBase from formula_producto fp, productos p where "
-                                   "fp.id_producto=p.id_producto and fp.id_formula=? and p.nombre=?"),
-                    {steer, name});
+        const auto r = db.rows(QStringLiteral("select fp.minimo, fp.maximo, fp.porcentaje_seca, fp.porcentaje_humeda, "
+                                              "fp.cantidad_seca, fp.cantidad_humeda, fp.materia_seca, fp.costo, "
+                                              "p.idBase from formula_producto fp, productos p where "
+                                              "fp.id_producto=p.id_producto and fp.id_formula=? and p.nombre=?"),
+                               {steer, name});
         return r.size() == 1 ? r[0] : QVariantList();
     };
     const QVariantList silage = ingredient(QStringLiteral("Silaje de Maíz"));
     QCOMPARE(silage.size(), 9);
     QCOMPARE(silage[0].toDouble(), 150.0);
     QVERIFY(silage[1].isNull());
-    for (int c = 2; c <= 5; ++c)
-        QCOMPARE(silage[c].toDouble(), 0.0);
+    for (int c = 2; c <= 5; ++c) QCOMPARE(silage[c].toDouble(), 0.0);
     QCOMPARE(silage[6].toDouble(), 35.0);
     QCOMPARE(silage[7].toDouble(), 0.04);
     QCOMPARE(silage[8].toInt(), 3); // the ruminant type's own ingredient
@@ -261,33 +256,30 @@ void TestStarterLibrary::formulaRows() {
                  .toLongLong(),
              0);
 
-    const auto protein =
-        db.rows(QStringLiteral("select fp.minimo, fp.maximo, fp.valor from formula_propiedad fp, "
-                               "propiedades n where fp.id_propiedad=n.id_propiedad and "
-                               "fp.id_formula=? and n.nombre=?"),
-                {steer, QStringLiteral("Proteína Bruta")});
+    const auto protein = db.rows(QStringLiteral("select fp.minimo, fp.maximo, fp.valor from formula_propiedad fp, "
+                                                "propiedades n where fp.id_propiedad=n.id_propiedad and "
+                                                "fp.id_formula=? and n.nombre=?"),
+                                 {steer, QStringLiteral("Proteína Bruta")});
     QCOMPARE(protein.size(), size_t(1));
     QCOMPARE(protein[0][0].toDouble(), 12.5);
     QCOMPARE(protein[0][1].toDouble(), 14.0);
     QVERIFY(protein[0][2].isNull());
-    QCOMPARE(db.scalar(QStringLiteral("select count(*) from formula_propiedad where valor is not null"))
-                 .toLongLong(),
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from formula_propiedad where valor is not null")).toLongLong(),
              0);
 }
 
-void TestStarterLibrary::secondFillChangesNothing() {
+void TestStarterLibrary::secondFillChangesNothing()
+{
     TempDatabase t;
     StarterLibrary::fill(t.db());
     Database& db = t.db();
     const QStringList tables = {"propiedades", "productos",        "producto_propiedad",
                                 "formulas",    "formula_producto", "formula_propiedad"};
     QList<qint64> before;
-    for (const QString& table : tables)
-        before << count(db, table);
+    for (const QString& table : tables) before << count(db, table);
     StarterLibrary::fill(db);
     QList<qint64> after;
-    for (const QString& table : tables)
-        after << count(db, table);
+    for (const QString& table : tables) after << count(db, table);
     QCOMPARE(after, before);
 
     // A database holding only the user's own nutrient is not mixed with the library either.
@@ -299,7 +291,8 @@ void TestStarterLibrary::secondFillChangesNothing() {
     QCOMPARE(count(own.db(), QStringLiteral("formulas")), 0);
 }
 
-void TestStarterLibrary::failureMidwayLeavesNothing() {
+void TestStarterLibrary::failureMidwayLeavesNothing()
+{
     TempDatabase t;
     Database& db = t.db();
     // The very last kind of row written fails: everything before it must go too.
@@ -313,8 +306,8 @@ void TestStarterLibrary::failureMidwayLeavesNothing() {
         QVERIFY(e.text().contains(QStringLiteral("refused")));
     }
     QVERIFY(thrown);
-    for (const char* table : {"propiedades", "productos", "producto_propiedad", "formulas",
-                              "formula_producto", "formula_propiedad"})
+    for (const char* table :
+         {"propiedades", "productos", "producto_propiedad", "formulas", "formula_producto", "formula_propiedad"})
         QCOMPARE(count(db, QLatin1String(table)), 0);
 
     // Nothing is left half open: the library goes in once the obstacle is gone.
@@ -323,7 +316,8 @@ void TestStarterLibrary::failureMidwayLeavesNothing() {
     QCOMPARE(count(db, QStringLiteral("formulas")), 4);
 }
 
-void TestStarterLibrary::formulatesToOptimum_data() {
+void TestStarterLibrary::formulatesToOptimum_data()
+{
     QTest::addColumn<int>("idBase");
     QTest::addColumn<QString>("producto");
     QTest::newRow("broiler") << 1 << QStringLiteral("Pollo Parrillero Iniciador");
@@ -332,15 +326,15 @@ void TestStarterLibrary::formulatesToOptimum_data() {
     QTest::newRow("steer") << 3 << QStringLiteral("Novillo Terminación");
 }
 
-void TestStarterLibrary::formulatesToOptimum() {
+void TestStarterLibrary::formulatesToOptimum()
+{
     QFETCH(int, idBase);
     QFETCH(QString, producto);
     TempDatabase t;
     StarterLibrary::fill(t.db());
     const qint64 id =
         t.db()
-            .scalar(QStringLiteral("select id_formula from formulas where idBase=? and producto=?"),
-                    {idBase, producto})
+            .scalar(QStringLiteral("select id_formula from formulas where idBase=? and producto=?"), {idBase, producto})
             .toLongLong();
     QVERIFY(id > 0);
 
@@ -357,8 +351,7 @@ void TestStarterLibrary::formulatesToOptimum() {
     QCOMPARE(ws.txtCantidad, QStringLiteral("1000.000"));
     const auto out = ws.formulate();
     QStringList texts;
-    for (const auto& m : out.mensajes)
-        texts << QString::fromStdString(m.text);
+    for (const auto& m : out.mensajes) texts << QString::fromStdString(m.text);
     QVERIFY2(out.mensajes.empty(), qPrintable(texts.join(u'|')));
     QVERIFY2(!out.aportes, out.aportes ? (out.aportes->caption + ": " + out.aportes->nombre).c_str() : "");
     QVERIFY(out.solucion);

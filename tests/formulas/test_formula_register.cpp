@@ -27,11 +27,15 @@ void fill(Database& db)
     WorkspaceFixture::fill(db); // formula 1: code 10, "Iniciador", created 2026-03-15, never modified
     db.exec(QStringLiteral("insert into clientes (idCliente, nombre) values (3, 'Granja Sur')"));
     const QVariantList rows[] = {
-        {2, QStringLiteral("5"), QStringLiteral("Engorde Maíz"), 0, QStringLiteral("2026-01-10"), QStringLiteral("2026-02-01"), 3, 1},
+        {2, QStringLiteral("5"), QStringLiteral("Engorde Maíz"), 0, QStringLiteral("2026-01-10"),
+         QStringLiteral("2026-02-01"), 3, 1},
         {3, QStringLiteral("12"), QStringLiteral("Terminador"), 0, QVariant(), QStringLiteral("2026-05-20"), 0, 1},
-        {4, QStringLiteral("12"), QStringLiteral("Terminador"), 1, QStringLiteral("2026-06-01"), QStringLiteral("2026-06-01"), 0, 1},
-        {5, QStringLiteral("40"), QStringLiteral("Postura"), 0, QStringLiteral("2026-07-01"), QStringLiteral("2026-07-02"), 0, 1},
-        {6, QStringLiteral("7"), QStringLiteral("Cerdos crecimiento"), 0, QStringLiteral("2026-07-01"), QStringLiteral("2026-07-01"), 0, 2},
+        {4, QStringLiteral("12"), QStringLiteral("Terminador"), 1, QStringLiteral("2026-06-01"),
+         QStringLiteral("2026-06-01"), 0, 1},
+        {5, QStringLiteral("40"), QStringLiteral("Postura"), 0, QStringLiteral("2026-07-01"),
+         QStringLiteral("2026-07-02"), 0, 1},
+        {6, QStringLiteral("7"), QStringLiteral("Cerdos crecimiento"), 0, QStringLiteral("2026-07-01"),
+         QStringLiteral("2026-07-01"), 0, 2},
     };
     for (const auto& r : rows)
         db.exec(QStringLiteral("insert into formulas values (?, ?, ?, 100, ?, ?, ?, 0, 0, ?, ?)"),
@@ -110,11 +114,13 @@ void TestFormulaRegister::refused_data()
     RegisterCriteria badDate;
     badDate.modificacionDesde = QStringLiteral("31/02/2026");
     badDate.creacionHasta = QStringLiteral("ayer");
-    QTest::newRow("first bad date in order") << badDate << "La fecha no es Válida" << "txtCreacionHasta";
+    QTest::newRow("first bad date in order") << badDate << "La fecha no es Válida"
+                                             << "txtCreacionHasta";
     RegisterCriteria badValue;
     badValue.idPropiedad = 1;
     badValue.valorHasta = QStringLiteral("mucho");
-    QTest::newRow("value not numeric") << badValue << "Debe ingresar un valor numérico Válido" << "txtValorHasta";
+    QTest::newRow("value not numeric") << badValue << "Debe ingresar un valor numérico Válido"
+                                       << "txtValorHasta";
 }
 
 void TestFormulaRegister::refused()

@@ -81,7 +81,8 @@ void TestFormulaSave::codes()
     QCOMPARE(failure.has_value(), refused);
     if (refused) QCOMPARE(failure->text, QStringLiteral("El Código de la Fórmula Ya fue Ingresado"));
     // A code longer than 20 characters keeps its first 20.
-    FormulaHeader::write(t.db(), newForm(t.db(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY")), 100, true, true, 1, kToday);
+    FormulaHeader::write(t.db(), newForm(t.db(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY")), 100, true, true, 1,
+                         kToday);
     QCOMPARE(t.db().scalar(QStringLiteral("select codigo from formulas where id_formula = 2")).toString(),
              QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
 }
@@ -110,8 +111,9 @@ void TestFormulaSave::saveSameVersion()
     form->idCliente = 4;
     QVERIFY(!FormulaHeader::validate(t.db(), *form, 1)); // its own code is not a duplicate
     QCOMPARE(FormulaHeader::write(t.db(), *form, 80, true, true, 1, kToday), 1);
-    const auto row = t.db().rows(QStringLiteral("select id_formula, codigo, version, fecha_creacion, fecha_modificacion, "
-                                                "producto, cantidad, tipoBase, idCliente from formulas"));
+    const auto row =
+        t.db().rows(QStringLiteral("select id_formula, codigo, version, fecha_creacion, fecha_modificacion, "
+                                   "producto, cantidad, tipoBase, idCliente from formulas"));
     QCOMPARE(row.size(), size_t(1));
     QCOMPARE(row[0], (QVariantList{1, fixedWidthCode(QStringLiteral("10")), 0, QStringLiteral("2026-03-15"),
                                    QStringLiteral("2026-12-12"), QStringLiteral("Iniciador 2"), 80.0, 0, 4}));
@@ -136,8 +138,11 @@ void TestFormulaSave::saveNewVersion()
     QCOMPARE(id, 2);
     QCOMPARE(ws.formulaId, 2);
     QCOMPARE(ws.header.version, QStringLiteral("1"));
-    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from formulas where codigo = ?"),
-                           {fixedWidthCode(QStringLiteral("10"))}).toInt(), 2);
+    QCOMPARE(t.db()
+                 .scalar(QStringLiteral("select count(*) from formulas where codigo = ?"),
+                         {fixedWidthCode(QStringLiteral("10"))})
+                 .toInt(),
+             2);
     QCOMPARE(t.db().scalar(QStringLiteral("select fecha_creacion from formulas where id_formula = 2")).toString(),
              QStringLiteral("2026-12-12"));
     for (const char* table : {"formula_producto", "formula_propiedad"}) {
@@ -170,8 +175,9 @@ void TestFormulaSave::workspaceRowsMerged()
     QCOMPARE(products.size(), size_t(3));
     QCOMPARE(products[0], (QVariantList{1, 0.0, 90.0, 75.0}));
     QCOMPARE(products[2], (QVariantList{4, 0.0, QVariant(), 0.0}));
-    const auto calcio = t.db().rows(QStringLiteral("select minimo, maximo, valor from formula_propiedad where id_formula = 1 "
-                                                   "and id_propiedad = 3"));
+    const auto calcio =
+        t.db().rows(QStringLiteral("select minimo, maximo, valor from formula_propiedad where id_formula = 1 "
+                                   "and id_propiedad = 3"));
     QCOMPARE(calcio.size(), size_t(1));
     QCOMPARE(calcio[0], (QVariantList{0.0, QVariant(), QVariant()})); // never formulated: no value
     // Reloaded: ordered by share, nutrients by name.
@@ -196,7 +202,8 @@ void TestFormulaSave::newFormulaFromWorkspace()
     QCOMPARE(id, 2);
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from formula_producto where id_formula = 2")).toInt(), 3);
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from formula_propiedad where id_formula = 2")).toInt(), 2);
-    QVERIFY(t.db().scalar(QStringLiteral("select valor from formula_propiedad where id_formula = 2 and id_propiedad = 1"))
+    QVERIFY(t.db()
+                .scalar(QStringLiteral("select valor from formula_propiedad where id_formula = 2 and id_propiedad = 1"))
                 .toDouble() >= 16 - 1e-9);
     QCOMPARE(t.db().scalar(QStringLiteral("select cantidad from formulas where id_formula = 2")).toDouble(), 100.0);
 }

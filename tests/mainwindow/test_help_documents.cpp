@@ -31,13 +31,14 @@ private slots:
     void builtDocuments();
 };
 
-void TestHelpDocuments::pathIsBesideTheExecutable() {
+void TestHelpDocuments::pathIsBesideTheExecutable()
+{
     QCOMPARE(QFileInfo(HelpDocuments::path(QStringLiteral("talvero.pdf"))).absoluteFilePath(),
-             QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/talvero.pdf"))
-                 .absoluteFilePath());
+             QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/talvero.pdf")).absoluteFilePath());
 }
 
-void TestHelpDocuments::failureText_data() {
+void TestHelpDocuments::failureText_data()
+{
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
     const QString acrobat = QStringLiteral("Debe instalar Acrobat Reader para poder visualizar el documento");
@@ -51,19 +52,20 @@ void TestHelpDocuments::failureText_data() {
     QTest::newRow("zero") << 0 << cannot;
 }
 
-void TestHelpDocuments::failureText() {
+void TestHelpDocuments::failureText()
+{
     QFETCH(int, code);
     QFETCH(QString, text);
     QCOMPARE(HelpDocuments::failureText(code), text);
 }
 
-void TestHelpDocuments::missingFileIsNotHandedOn() {
+void TestHelpDocuments::missingFileIsNotHandedOn()
+{
     int calls = 0;
-    const int code =
-        HelpDocuments::openWith(QStringLiteral("no-existe-este-documento.pdf"), [&](const QUrl&) {
-            ++calls;
-            return true;
-        });
+    const int code = HelpDocuments::openWith(QStringLiteral("no-existe-este-documento.pdf"), [&](const QUrl&) {
+        ++calls;
+        return true;
+    });
     QCOMPARE(code, HelpDocuments::kFileNotFound);
     QCOMPARE(code, 2);
     QCOMPARE(calls, 0);
@@ -71,14 +73,16 @@ void TestHelpDocuments::missingFileIsNotHandedOn() {
     QCOMPARE(HelpDocuments::open(QStringLiteral("no-existe-este-documento.pdf")), 2);
 }
 
-void TestHelpDocuments::existingFile_data() {
+void TestHelpDocuments::existingFile_data()
+{
     QTest::addColumn<bool>("opens");
     QTest::addColumn<int>("code");
     QTest::newRow("a viewer opens it") << true << 33;
     QTest::newRow("nothing can open it") << false << 31;
 }
 
-void TestHelpDocuments::existingFile() {
+void TestHelpDocuments::existingFile()
+{
     QFETCH(bool, opens);
     QFETCH(int, code);
     QTemporaryFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/ayuda-XXXXXX.pdf"));
@@ -94,7 +98,8 @@ void TestHelpDocuments::existingFile() {
     QCOMPARE(HelpDocuments::failureText(result).isEmpty(), opens);
 }
 
-void TestHelpDocuments::openGoesThroughTheSystem() {
+void TestHelpDocuments::openGoesThroughTheSystem()
+{
     QTemporaryFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/ayuda-XXXXXX.pdf"));
     QVERIFY(file.open());
     const QString name = QFileInfo(file.fileName()).fileName();
@@ -106,7 +111,8 @@ void TestHelpDocuments::openGoesThroughTheSystem() {
     QCOMPARE(viewer.urls, QList<QUrl>{QUrl::fromLocalFile(HelpDocuments::path(name))});
 }
 
-void TestHelpDocuments::builtDocuments_data() {
+void TestHelpDocuments::builtDocuments_data()
+{
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<int>("minPages");
     QTest::addColumn<int>("maxPages");
@@ -114,7 +120,8 @@ void TestHelpDocuments::builtDocuments_data() {
     QTest::newRow("maker") << HelpDocuments::makerFileName() << 1 << 1;
 }
 
-void TestHelpDocuments::builtDocuments() {
+void TestHelpDocuments::builtDocuments()
+{
     QFETCH(QString, fileName);
     QFETCH(int, minPages);
     QFETCH(int, maxPages);
@@ -124,8 +131,8 @@ void TestHelpDocuments::builtDocuments() {
     const QByteArray pdf = file.readAll();
     QVERIFY(pdf.startsWith("%PDF-"));
     QVERIFY(pdf.trimmed().endsWith("%%EOF"));
-    const qsizetype pages = pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") +
-                            pdf.count("/Type /Page/") + pdf.count("/Type /Page>");
+    const qsizetype pages =
+        pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page/") + pdf.count("/Type /Page>");
     QVERIFY2(pages >= minPages && pages <= maxPages, qPrintable(QString::number(pages)));
 }
 

@@ -17,7 +17,8 @@ struct ReferenceResult {
 };
 
 // Builds the linear programme; the caller owns the returned problem (glp_delete_prob).
-inline glp_prob* referenceProblem(const FormulationInput& in, double q) {
+inline glp_prob* referenceProblem(const FormulationInput& in, double q)
+{
     glp_prob* lp = glp_create_prob();
     glp_set_obj_dir(lp, GLP_MIN);
     const int n = static_cast<int>(in.productos.size());
@@ -25,8 +26,7 @@ inline glp_prob* referenceProblem(const FormulationInput& in, double q) {
     for (int k = 0; k < n; ++k) {
         const IngredientRow& row = in.productos[k];
         const double widen = row.minimo && row.maximo && *row.minimo == *row.maximo ? 0.001 / q : 0.0;
-        const double lo =
-            row.minimo ? std::max(0.0, *row.minimo / q - widen) : 0.0; // shares are never negative
+        const double lo = row.minimo ? std::max(0.0, *row.minimo / q - widen) : 0.0; // shares are never negative
         if (row.maximo) {
             const double hi = *row.maximo / q + widen;
             glp_set_col_bnds(lp, k + 1, lo == hi ? GLP_FX : GLP_DB, lo, hi);
@@ -69,12 +69,14 @@ inline glp_prob* referenceProblem(const FormulationInput& in, double q) {
     return lp;
 }
 
-inline void quietGlpk() {
+inline void quietGlpk()
+{
     glp_term_out(GLP_OFF);
 }
 
 // Primal simplex without presolve, so an infeasible problem is reported as such.
-inline ReferenceResult solveReference(const FormulationInput& in, double q) {
+inline ReferenceResult solveReference(const FormulationInput& in, double q)
+{
     quietGlpk();
     glp_prob* lp = referenceProblem(in, q);
     glp_smcp parm;

@@ -9,7 +9,8 @@ namespace kornalia::optimizer::fixtures {
 
 // An ingredient priced as fed, with its dry-matter price derived as the workspace does.
 inline IngredientRow ingredient(std::int64_t id, std::string nombre, double materiaSeca, double costoHumeda,
-                                std::optional<double> minimo = {}, std::optional<double> maximo = {}) {
+                                std::optional<double> minimo = {}, std::optional<double> maximo = {})
+{
     IngredientRow row;
     row.id_producto = id;
     row.nombre = std::move(nombre);
@@ -23,12 +24,14 @@ inline IngredientRow ingredient(std::int64_t id, std::string nombre, double mate
 }
 
 inline NutrientRow nutrient(std::int64_t id, std::string nombre, std::optional<double> minimo,
-                            std::optional<double> maximo) {
+                            std::optional<double> maximo)
+{
     return NutrientRow{id, std::move(nombre), minimo, maximo};
 }
 
 // Maíz and Soja with protein (id 1) and fibre (id 2) on dry matter; bases set by the caller.
-inline FormulationInput cornAndSoy(bool vSecaIng, bool vSecaNut, std::string cantidad = "100") {
+inline FormulationInput cornAndSoy(bool vSecaIng, bool vSecaNut, std::string cantidad = "100")
+{
     FormulationInput in;
     in.cantidad = std::move(cantidad);
     in.vSecaIng = vSecaIng;

@@ -16,16 +16,15 @@ namespace kornalia::optimizer::testing {
 class Random {
 public:
     explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
+    std::uint64_t next()
+    {
         std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
     }
     double uniform(double lo = 0.0, double hi = 1.0) { return lo + (hi - lo) * (next() >> 11) * 0x1.0p-53; }
-    int integer(int lo, int hi) {
-        return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1));
-    }
+    int integer(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
     bool chance(double p) { return uniform() < p; }
 
 private:
@@ -43,7 +42,8 @@ struct GeneratorSettings {
     bool tight = false;              // limits drawn around a reference mix that often cannot be met
 };
 
-inline FormulationInput generateProblem(std::uint64_t seed, const GeneratorSettings& s) {
+inline FormulationInput generateProblem(std::uint64_t seed, const GeneratorSettings& s)
+{
     Random rnd(seed * 7919 + 17);
     FormulationInput in;
     const double q = rnd.chance(0.5) ? 100.0 : 1000.0;
@@ -54,8 +54,7 @@ inline FormulationInput generateProblem(std::uint64_t seed, const GeneratorSetti
     // Ids in shuffled order, so the tableau's own ordering is exercised.
     std::vector<int> ids(s.ingredients);
     std::iota(ids.begin(), ids.end(), 1);
-    for (int i = s.ingredients - 1; i > 0; --i)
-        std::swap(ids[i], ids[rnd.integer(0, i)]);
+    for (int i = s.ingredients - 1; i > 0; --i) std::swap(ids[i], ids[rnd.integer(0, i)]);
     for (int k = 0; k < s.ingredients; ++k) {
         IngredientRow row;
         row.id_producto = ids[k] * 3 + 100;
@@ -133,8 +132,7 @@ inline FormulationInput generateProblem(std::uint64_t seed, const GeneratorSetti
         if (kind != 1) in.propiedades[p].minimo = rounded(level * lowFactor);
         if (kind != 0) in.propiedades[p].maximo = rounded(level * highFactor);
         auto& n = in.propiedades[p];
-        if (n.minimo && n.maximo && *n.maximo < *n.minimo * 1.001)
-            n.maximo = rounded(*n.minimo * 1.01 + 1e-4);
+        if (n.minimo && n.maximo && *n.maximo < *n.minimo * 1.001) n.maximo = rounded(*n.minimo * 1.01 + 1e-4);
     }
     return in;
 }

@@ -17,14 +17,16 @@ Q_DECLARE_METATYPE(Edit)
 
 namespace {
 
-QString q(const std::string& s) {
+QString q(const std::string& s)
+{
     return QString::fromStdString(s);
 }
 
 const QString kCancelada = QStringLiteral("Se ha cancelado la Formulación");
 
 // A valid formula to start every case from: Q = 100, as-fed ingredients, nutrients on dry matter.
-FormulationInput base() {
+FormulationInput base()
+{
     FormulationInput in = cornAndSoy(false, true);
     in.propiedades = {nutrient(1, "Proteína", 12, 20), nutrient(2, "Fibra", {}, 5)};
     return in;
@@ -44,7 +46,8 @@ private slots:
     void reachability();
 };
 
-void OptimizerChecksTest::validation_data() {
+void OptimizerChecksTest::validation_data()
+{
     QTest::addColumn<Edit>("edit");
     QTest::addColumn<QString>("text"); // empty: every check passes
     QTest::addColumn<QString>("title");
@@ -64,16 +67,15 @@ void OptimizerChecksTest::validation_data() {
     auto setNutrient = [](std::optional<double> lo, std::optional<double> hi) {
         return Edit([=](FormulationInput& in) { in.propiedades[0] = nutrient(1, " Proteína  ", lo, hi); });
     };
-    auto setIngredientLimits =
-        [](std::vector<std::pair<std::optional<double>, std::optional<double>>> limits) {
-            return Edit([=](FormulationInput& in) {
-                in.productos.clear();
-                for (std::size_t i = 0; i < limits.size(); ++i) {
-                    in.productos.push_back(ingredient(int(i) + 1, "Ing" + std::to_string(i + 1), 90, 1.0,
-                                                      limits[i].first, limits[i].second));
-                }
-            });
-        };
+    auto setIngredientLimits = [](std::vector<std::pair<std::optional<double>, std::optional<double>>> limits) {
+        return Edit([=](FormulationInput& in) {
+            in.productos.clear();
+            for (std::size_t i = 0; i < limits.size(); ++i) {
+                in.productos.push_back(
+                    ingredient(int(i) + 1, "Ing" + std::to_string(i + 1), 90, 1.0, limits[i].first, limits[i].second));
+            }
+        });
+    };
 
     QTest::newRow("valid") << Edit([](FormulationInput&) {}) << ""
                            << "" << 0 << "" << true << "100,00";
@@ -107,12 +109,12 @@ void OptimizerChecksTest::validation_data() {
     QTest::newRow("nutrient without limits")
         << setNutrient({}, {}) << "Debe ingresar un valor mínimo o máximo para la propiedad <Proteína>"
         << "Kornalia" << none << "" << true << "100,00";
-    QTest::newRow("nutrient 5 over 3")
-        << setNutrient(5, 3) << "El valor máximo debe ser mayor al mínimo para la propiedad <Proteína>"
-        << "Kornalia" << none << "" << true << "100,00";
-    QTest::newRow("nutrient 5 and 5")
-        << setNutrient(5, 5) << "El valor máximo debe ser mayor al mínimo para la propiedad <Proteína>"
-        << "Kornalia" << none << "" << true << "100,00";
+    QTest::newRow("nutrient 5 over 3") << setNutrient(5, 3)
+                                       << "El valor máximo debe ser mayor al mínimo para la propiedad <Proteína>"
+                                       << "Kornalia" << none << "" << true << "100,00";
+    QTest::newRow("nutrient 5 and 5") << setNutrient(5, 5)
+                                      << "El valor máximo debe ser mayor al mínimo para la propiedad <Proteína>"
+                                      << "Kornalia" << none << "" << true << "100,00";
     QTest::newRow("nutrient 10 and 10.0005")
         << setNutrient(10, 10.0005)
         << "El valor máximo debe ser mayor al mínimo en al menos el 0.01% para la propiedad <Proteína>\n\n"
@@ -129,35 +131,34 @@ void OptimizerChecksTest::validation_data() {
                                             << "" << 0 << "" << true << "100,00";
     QTest::newRow("minimums add up to Q") << setIngredientLimits({{30, {}}, {30, {}}, {40, {}}}) << ""
                                           << "" << 0 << "" << true << "100,00";
-    QTest::newRow("typed minimums add up to Q")
-        << setIngredientLimits({{2.2, {}}, {95.9, {}}, {1.9, {}}}) << ""
-        << "" << 0 << "" << true << "100,00";
+    QTest::newRow("typed minimums add up to Q") << setIngredientLimits({{2.2, {}}, {95.9, {}}, {1.9, {}}}) << ""
+                                                << "" << 0 << "" << true << "100,00";
     QTest::newRow("minimums one over Q")
         << setIngredientLimits({{30, {}}, {30, {}}, {41, {}}})
         << "La suma de los valores mínimos para los ingredientes es superior a la cantidad total a elaborar"
         << kCancelada << error << "" << true << "100,00";
     QTest::newRow("maximums short of Q")
         << setIngredientLimits({{{}, 30}, {{}, 30}, {{}, 39}})
-        << "La suma de los valores máximos para los ingredientes no alcanzan la cantidad total a elaborar"
-        << kCancelada << error << "" << true << "100,00";
+        << "La suma de los valores máximos para los ingredientes no alcanzan la cantidad total a elaborar" << kCancelada
+        << error << "" << true << "100,00";
     QTest::newRow("maximums reach Q") << setIngredientLimits({{{}, 30}, {{}, 30}, {{}, 40}}) << ""
                                       << "" << 0 << "" << true << "100,00";
     QTest::newRow("one maximum missing") << setIngredientLimits({{{}, 10}, {{}, {}}, {{}, 10}}) << ""
                                          << "" << 0 << "" << true << "100,00";
     QTest::newRow("negative maximum after a missing one")
         << setIngredientLimits({{{}, {}}, {{}, -10}})
-        << "La suma de los valores máximos para los ingredientes no alcanzan la cantidad total a elaborar"
-        << kCancelada << error << "" << true << "100,00";
+        << "La suma de los valores máximos para los ingredientes no alcanzan la cantidad total a elaborar" << kCancelada
+        << error << "" << true << "100,00";
     QTest::newRow("dry matter 0") << Edit([](FormulationInput& in) { in.productos[1].materia_seca = 0.0; })
-                                  << "La materia seca del ingrediente <Maíz> debe ser mayor que cero"
-                                  << kCancelada << error << "" << true << "100,00";
-    QTest::newRow("dry matter missing")
-        << Edit([](FormulationInput& in) { in.productos[0].materia_seca.reset(); })
-        << "La materia seca del ingrediente <Soja> debe ser mayor que cero" << kCancelada << error << ""
-        << true << "100,00";
+                                  << "La materia seca del ingrediente <Maíz> debe ser mayor que cero" << kCancelada
+                                  << error << "" << true << "100,00";
+    QTest::newRow("dry matter missing") << Edit([](FormulationInput& in) { in.productos[0].materia_seca.reset(); })
+                                        << "La materia seca del ingrediente <Soja> debe ser mayor que cero"
+                                        << kCancelada << error << "" << true << "100,00";
 }
 
-void OptimizerChecksTest::validation() {
+void OptimizerChecksTest::validation()
+{
     QFETCH(Edit, edit);
     QFETCH(QString, text);
     QFETCH(QString, title);
@@ -180,7 +181,8 @@ void OptimizerChecksTest::validation() {
     QCOMPARE(q(r.cantidadTexto.value_or("")), cantidadTexto);
 }
 
-void OptimizerChecksTest::numberText_data() {
+void OptimizerChecksTest::numberText_data()
+{
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("fixed2");   // "0.00" with "," as separator
     QTest::addColumn<double>("halfEven2"); // rounded to 2 decimals, halves to even
@@ -194,7 +196,8 @@ void OptimizerChecksTest::numberText_data() {
     QTest::newRow("large") << 1234567.891 << "1234567,89" << 1234567.89;
 }
 
-void OptimizerChecksTest::numberText() {
+void OptimizerChecksTest::numberText()
+{
     QFETCH(double, value);
     QFETCH(QString, fixed2);
     QFETCH(double, halfEven2);
@@ -202,7 +205,8 @@ void OptimizerChecksTest::numberText() {
     QCOMPARE(NumberText::roundHalfEven(value, 2), halfEven2);
 }
 
-void OptimizerChecksTest::reachability_data() {
+void OptimizerChecksTest::reachability_data()
+{
     QTest::addColumn<Edit>("edit");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<QString>("caption");
@@ -223,13 +227,11 @@ void OptimizerChecksTest::reachability_data() {
         });
     };
 
-    QTest::newRow("one ingredient reaches it")
-        << meals(8) << false << "" << QVector<double>{} << QVector<double>{};
-    QTest::newRow("only a mix reaches it")
-        << meals(24) << false << "" << QVector<double>{} << QVector<double>{};
+    QTest::newRow("one ingredient reaches it") << meals(8) << false << "" << QVector<double>{} << QVector<double>{};
+    QTest::newRow("only a mix reaches it") << meals(24) << false << "" << QVector<double>{} << QVector<double>{};
     QTest::newRow("not even the best mix")
-        << meals(24.5) << true << "PROBLEMA CON RESTRICCIÓN: Mínimo para Proteína = 24,50"
-        << QVector<double>{44, 60, 8} << QVector<double>{13.2, 6, 8};
+        << meals(24.5) << true << "PROBLEMA CON RESTRICCIÓN: Mínimo para Proteína = 24,50" << QVector<double>{44, 60, 8}
+        << QVector<double>{13.2, 6, 8};
     // As fed, the content comes from the catalogue dry matter, not the formula's.
     QTest::newRow("as fed uses catalogue dry matter") << Edit([](FormulationInput& in) {
         in.vSecaNut = false;
@@ -237,15 +239,14 @@ void OptimizerChecksTest::reachability_data() {
         in.productos[0].maximo = 100;
         in.propiedades = {nutrient(1, "Proteína", 44, {})};
     }) << true << "PROBLEMA CON RESTRICCIÓN: Mínimo para Proteína = 44,00"
-                                                      << QVector<double>{24, 7.92}
-                                                      << QVector<double>{24, 7.92};
+                                                      << QVector<double>{24, 7.92} << QVector<double>{24, 7.92};
     QTest::newRow("absent content counts 0")
         << Edit([](FormulationInput& in) { in.propiedades = {nutrient(9, "Calcio", 0.5, {})}; }) << true
-        << "PROBLEMA CON RESTRICCIÓN: Mínimo para Calcio = 0,50" << QVector<double>{0, 0}
-        << QVector<double>{0, 0};
+        << "PROBLEMA CON RESTRICCIÓN: Mínimo para Calcio = 0,50" << QVector<double>{0, 0} << QVector<double>{0, 0};
 }
 
-void OptimizerChecksTest::reachability() {
+void OptimizerChecksTest::reachability()
+{
     QFETCH(Edit, edit);
     QFETCH(bool, refused);
     QFETCH(QString, caption);

@@ -30,10 +30,10 @@ struct Tally {
 Tally tally;
 
 // Checks the written amounts against every limit of the formula; returns what is wrong, or empty.
-QString limitViolation(const FormulationInput& in, double q, const FormulationOutcome& out) {
+QString limitViolation(const FormulationInput& in, double q, const FormulationOutcome& out)
+{
     std::map<std::int64_t, const IngredientAmounts*> byId;
-    for (const IngredientAmounts& a : out.cantidades)
-        byId[a.id_producto] = &a;
+    for (const IngredientAmounts& a : out.cantidades) byId[a.id_producto] = &a;
     auto share = [&](const IngredientRow& row) {
         const IngredientAmounts* a = byId.at(row.id_producto);
         return in.vSecaIng ? a->porcentaje_seca : a->porcentaje_humeda;
@@ -46,15 +46,9 @@ QString limitViolation(const FormulationInput& in, double q, const FormulationOu
         const double amount = x * q;
         const double widen = row.minimo && row.maximo && *row.minimo == *row.maximo ? 0.001 : 0.0;
         if (row.minimo && amount < *row.minimo - widen - 1e-7 * q)
-            return QString("ingredient %1 amount %2 below %3")
-                .arg(row.id_producto)
-                .arg(amount)
-                .arg(*row.minimo);
+            return QString("ingredient %1 amount %2 below %3").arg(row.id_producto).arg(amount).arg(*row.minimo);
         if (row.maximo && amount > *row.maximo + widen + 1e-7 * q)
-            return QString("ingredient %1 amount %2 above %3")
-                .arg(row.id_producto)
-                .arg(amount)
-                .arg(*row.maximo);
+            return QString("ingredient %1 amount %2 above %3").arg(row.id_producto).arg(amount).arg(*row.maximo);
     }
     if (total < 0.99999999 - 1e-9 || total > 1.00000001 + 1e-9)
         return QString("shares add up to %1").arg(total, 0, 'g', 17);
@@ -88,7 +82,8 @@ private slots:
     void cleanupTestCase();
 };
 
-void OptimizerGlpkTest::agreesWithGlpk_data() {
+void OptimizerGlpkTest::agreesWithGlpk_data()
+{
     QTest::addColumn<Basis>("basis");
     QTest::addColumn<bool>("ingredientLimits");
     QTest::addColumn<bool>("tight");
@@ -107,14 +102,13 @@ void OptimizerGlpkTest::agreesWithGlpk_data() {
             }
         }
         // Large enough that the row-repairing first phase wanders and is restarted.
-        QTest::newRow(qPrintable(QString(name) + ", large, loose"))
-            << basis << true << false << 60 << 150 << 6;
-        QTest::newRow(qPrintable(QString(name) + ", large, tight"))
-            << basis << true << true << 60 << 150 << 6;
+        QTest::newRow(qPrintable(QString(name) + ", large, loose")) << basis << true << false << 60 << 150 << 6;
+        QTest::newRow(qPrintable(QString(name) + ", large, tight")) << basis << true << true << 60 << 150 << 6;
     }
 }
 
-void OptimizerGlpkTest::agreesWithGlpk() {
+void OptimizerGlpkTest::agreesWithGlpk()
+{
     QFETCH(Basis, basis);
     QFETCH(bool, ingredientLimits);
     QFETCH(bool, tight);
@@ -157,9 +151,8 @@ void OptimizerGlpkTest::agreesWithGlpk() {
         tally.restarted += solved.restarted;
         tally.guarded += solved.guardActivations > 0;
         if (ref.infeasible) {
-            QVERIFY2(
-                solved.status == SolveStatus::Infeasible,
-                qPrintable(where + QString(": GLPK infeasible, ours status %1").arg(int(solved.status))));
+            QVERIFY2(solved.status == SolveStatus::Infeasible,
+                     qPrintable(where + QString(": GLPK infeasible, ours status %1").arg(int(solved.status))));
             ++tally.infeasible;
             continue;
         }
@@ -169,15 +162,15 @@ void OptimizerGlpkTest::agreesWithGlpk() {
         const double gap = std::fabs(cost - ref.cost) / std::max(std::fabs(ref.cost), 1e-12);
         tally.worstRelativeGap = std::max(tally.worstRelativeGap, gap);
         QVERIFY2(gap <= 1e-7,
-                 qPrintable(where +
-                            QString(": cost %1, GLPK %2").arg(cost, 0, 'g', 17).arg(ref.cost, 0, 'g', 17)));
+                 qPrintable(where + QString(": cost %1, GLPK %2").arg(cost, 0, 'g', 17).arg(ref.cost, 0, 'g', 17)));
         const QString violation = limitViolation(in, q, out);
         QVERIFY2(violation.isEmpty(), qPrintable(where + ": " + violation));
         ++tally.optimal;
     }
 }
 
-void OptimizerGlpkTest::cleanupTestCase() {
+void OptimizerGlpkTest::cleanupTestCase()
+{
     qInfo("compared %d (optimal %d, infeasible %d, refused by the pre-check %d), refused by validation %d, "
           "first phase restarted %d, anti-cycling guard used %d, worst relative cost gap %.1e",
           tally.compared, tally.optimal, tally.infeasible, tally.refusedByPreCheck, tally.refusedByValidation,

@@ -20,37 +20,42 @@ Q_DECLARE_METATYPE(FormulationInput)
 
 namespace {
 
-QString q(const std::string& s) {
+QString q(const std::string& s)
+{
     return QString::fromStdString(s);
 }
 
-bool near(double a, double b) {
+bool near(double a, double b)
+{
     return std::fabs(a - b) <= 1e-12 * std::max(1.0, std::fabs(b));
 }
 
-QString describe(const AnalysisRecord& r) {
+QString describe(const AnalysisRecord& r)
+{
     return QString("%1 %2 %3 %4 %5").arg(q(r.tipo), q(r.detalle)).arg(r.valor1).arg(r.valor2).arg(r.valor3);
 }
 
-void compareRecords(const Records& actual, const Records& expected) {
+void compareRecords(const Records& actual, const Records& expected)
+{
     QCOMPARE(actual.size(), expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
         const AnalysisRecord& a = actual[i];
         const AnalysisRecord& e = expected[i];
-        QVERIFY2(a.tipo == e.tipo && a.detalle == e.detalle && near(a.valor1, e.valor1) &&
-                     near(a.valor2, e.valor2) && near(a.valor3, e.valor3),
+        QVERIFY2(a.tipo == e.tipo && a.detalle == e.detalle && near(a.valor1, e.valor1) && near(a.valor2, e.valor2) &&
+                     near(a.valor3, e.valor3),
                  qPrintable(describe(a) + " != " + describe(e)));
     }
 }
 
-std::vector<IngredientRow> threeIngredients() {
-    return {ingredient(30, "Pescado", 92, 1.2), ingredient(10, "Maíz", 88, 0.2),
-            ingredient(20, "Soja", 90, 0.5)};
+std::vector<IngredientRow> threeIngredients()
+{
+    return {ingredient(30, "Pescado", 92, 1.2), ingredient(10, "Maíz", 88, 0.2), ingredient(20, "Soja", 90, 0.5)};
 }
 
 // Final tableau of three ingredients (Maíz basic in row 1, Soja in row 3, Pescado out) with a binding
 // fibre maximum (row 1) and a binding corn minimum (row 3); cost 0.25 per unit of batch.
-Tableau analysedTableau() {
+Tableau analysedTableau()
+{
     Tableau t(3, 6);
     t.setRowCounts(2, 2);
     const std::int64_t ids[] = {10, 20, 30};
@@ -61,8 +66,7 @@ Tableau analysedTableau() {
     }
     const char* labels[] = {"Máximo para Fibra", "Mínimo para Proteína", "Mínimo para Maíz",
                             "Mínimo para Soja",  "Cantidad > 1.0000001", "Cantidad < 0.0000009"};
-    for (int i = 1; i <= 6; ++i)
-        t.setLabel(i, labels[i - 1]);
+    for (int i = 1; i <= 6; ++i) t.setLabel(i, labels[i - 1]);
     const int basis[] = {1, 5, 2, 7, 8, 9};
     for (int i = 1; i <= 6; ++i) {
         t.setBasis(i, basis[i - 1]);
@@ -97,7 +101,8 @@ private slots:
     void optimalProtein();
 };
 
-void OptimizerResultsTest::records_data() {
+void OptimizerResultsTest::records_data()
+{
     QTest::addColumn<bool>("vSecaIng");
     QTest::addColumn<double>("cantidad");
     QTest::addColumn<bool>("withoutSoja");
@@ -109,13 +114,12 @@ void OptimizerResultsTest::records_data() {
                                                       {"II", "Pescado", 1.2, 0.1, 1.1},
                                                       {"RN", "Máximo para Fibra", 250, -2, 248},
                                                       {"RI", "Mínimo para Maíz", 250, 0.5, 250.5}};
-    QTest::newRow("dry prices restated as fed")
-        << true << 1000.0 << false
-        << Records{{"IA", "Maíz", 0.2, 0.004 * 0.88, 0.2 + 0.004 * 0.88},
-                   {"IA", "Soja", 0.5, 0, 0.5},
-                   {"II", "Pescado", 1.2, 0.1 * 0.92, 1.2 - 0.1 * 0.92},
-                   {"RN", "Máximo para Fibra", 250, -2, 248},
-                   {"RI", "Mínimo para Maíz", 250, 0.5, 250.5}};
+    QTest::newRow("dry prices restated as fed") << true << 1000.0 << false
+                                                << Records{{"IA", "Maíz", 0.2, 0.004 * 0.88, 0.2 + 0.004 * 0.88},
+                                                           {"IA", "Soja", 0.5, 0, 0.5},
+                                                           {"II", "Pescado", 1.2, 0.1 * 0.92, 1.2 - 0.1 * 0.92},
+                                                           {"RN", "Máximo para Fibra", 250, -2, 248},
+                                                           {"RI", "Mínimo para Maíz", 250, 0.5, 250.5}};
     QTest::newRow("batch of 1: ingredient limits unchanged")
         << false << 1.0 << false
         << Records{{"IA", "Maíz", 0.2, 0.004, 0.204},
@@ -123,16 +127,16 @@ void OptimizerResultsTest::records_data() {
                    {"II", "Pescado", 1.2, 0.1, 1.1},
                    {"RN", "Máximo para Fibra", 0.25, -0.002, 0.248},
                    {"RI", "Mínimo para Maíz", 0.25, 0.5, 0.75}};
-    QTest::newRow("ingredient missing from the workspace")
-        << false << 1000.0 << true
-        << Records{{"IA", "Maíz", 0.2, 0.004, 0.204},
-                   {"IA", "XXX", 0, 0, 0},
-                   {"II", "Pescado", 1.2, 0.1, 1.1},
-                   {"RN", "Máximo para Fibra", 250, -2, 248},
-                   {"RI", "Mínimo para Maíz", 250, 0.5, 250.5}};
+    QTest::newRow("ingredient missing from the workspace") << false << 1000.0 << true
+                                                           << Records{{"IA", "Maíz", 0.2, 0.004, 0.204},
+                                                                      {"IA", "XXX", 0, 0, 0},
+                                                                      {"II", "Pescado", 1.2, 0.1, 1.1},
+                                                                      {"RN", "Máximo para Fibra", 250, -2, 248},
+                                                                      {"RI", "Mínimo para Maíz", 250, 0.5, 250.5}};
 }
 
-void OptimizerResultsTest::records() {
+void OptimizerResultsTest::records()
+{
     QFETCH(bool, vSecaIng);
     QFETCH(double, cantidad);
     QFETCH(bool, withoutSoja);
@@ -143,7 +147,8 @@ void OptimizerResultsTest::records() {
     compareRecords(SensitivityAnalysis::records(analysedTableau(), productos, cantidad, vSecaIng), expected);
 }
 
-void OptimizerResultsTest::amounts_data() {
+void OptimizerResultsTest::amounts_data()
+{
     QTest::addColumn<bool>("vSecaIng");
     QTest::addColumn<Amounts>("expected");
 
@@ -159,7 +164,8 @@ void OptimizerResultsTest::amounts_data() {
                                            {30, 0, 0, 0, 0, 0}};
 }
 
-void OptimizerResultsTest::amounts() {
+void OptimizerResultsTest::amounts()
+{
     QFETCH(bool, vSecaIng);
     QFETCH(Amounts, expected);
 
@@ -187,7 +193,8 @@ void OptimizerResultsTest::amounts() {
     }
 }
 
-void OptimizerResultsTest::missingIngredientWhileWritingAmounts() {
+void OptimizerResultsTest::missingIngredientWhileWritingAmounts()
+{
     Tableau t(2, 1);
     t.setId(1, 10);
     t.setId(2, 77);
@@ -197,11 +204,11 @@ void OptimizerResultsTest::missingIngredientWhileWritingAmounts() {
     QCOMPARE(r.mensajes.size(), std::size_t(1));
     QCOMPARE(q(r.mensajes[0].text), "No se pudo obtener los datos del ingrediente 77");
     QCOMPARE(r.mensajes[0].icon, MessageIcon::Error);
-    for (const IngredientAmounts& a : r.filas)
-        QCOMPARE(a.cantidad_humeda, 0.0);
+    for (const IngredientAmounts& a : r.filas) QCOMPARE(a.cantidad_humeda, 0.0);
 }
 
-void OptimizerResultsTest::command_data() {
+void OptimizerResultsTest::command_data()
+{
     QTest::addColumn<FormulationInput>("input");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("aportes");
@@ -214,15 +221,16 @@ void OptimizerResultsTest::command_data() {
     FormulationInput infeasible = cornAndSoy(true, true);
     infeasible.propiedades.push_back(nutrient(2, "Fibra", {}, 2));
 
-    QTest::newRow("validation stops")
-        << invalid << QStringList{"La cantidad a elaborar debe ser numérica"} << false << false << false;
+    QTest::newRow("validation stops") << invalid << QStringList{"La cantidad a elaborar debe ser numérica"} << false
+                                      << false << false;
     QTest::newRow("unreachable minimum") << unreachable << QStringList{} << true << false << false;
-    QTest::newRow("infeasible") << infeasible << QStringList{"No es posible cumplir todas las restricciones"}
-                                << false << true << false;
+    QTest::newRow("infeasible") << infeasible << QStringList{"No es posible cumplir todas las restricciones"} << false
+                                << true << false;
     QTest::newRow("optimal") << cornAndSoy(true, true) << QStringList{} << false << true << true;
 }
 
-void OptimizerResultsTest::command() {
+void OptimizerResultsTest::command()
+{
     QFETCH(FormulationInput, input);
     QFETCH(QStringList, messages);
     QFETCH(bool, aportes);
@@ -231,8 +239,7 @@ void OptimizerResultsTest::command() {
 
     const FormulationOutcome out = FormulationCommand::run(input);
     QStringList shown;
-    for (const Message& m : out.mensajes)
-        shown << q(m.text);
+    for (const Message& m : out.mensajes) shown << q(m.text);
     QCOMPARE(shown, messages);
     QCOMPARE(out.aportes.has_value(), aportes);
     QCOMPARE(out.preparado, solved);
@@ -258,7 +265,8 @@ void OptimizerResultsTest::command() {
 
 // 20 % protein from corn (9 %) and soy (48 %) on dry matter: the shares' sum settles at its lower
 // bound, and one more unit of protein costs the price gap over the protein gap.
-void OptimizerResultsTest::optimalProtein() {
+void OptimizerResultsTest::optimalProtein()
+{
     const FormulationOutcome out = FormulationCommand::run(cornAndSoy(true, true));
     QVERIFY(out.mensajes.empty());
     QCOMPARE(q(*out.validacion.cantidadTexto), "100,00");

@@ -17,43 +17,48 @@ Q_DECLARE_METATYPE(SolverOptions)
 
 namespace {
 
-QString q(const std::string& s) {
+QString q(const std::string& s)
+{
     return QString::fromStdString(s);
 }
 
 // A tableau written out row by row; every row has n + m + 2 entries.
-Tableau hand(int n, int m, const std::vector<std::vector<double>>& rows, const std::vector<int>& basis) {
+Tableau hand(int n, int m, const std::vector<std::vector<double>>& rows, const std::vector<int>& basis)
+{
     Tableau t(n, m);
     for (int i = 0; i <= m; ++i) {
-        for (int j = 0; j < t.cols(); ++j)
-            t.at(i, j) = rows[i][j];
+        for (int j = 0; j < t.cols(); ++j) t.at(i, j) = rows[i][j];
     }
-    for (int i = 1; i <= m; ++i)
-        t.setBasis(i, basis[i - 1]);
+    for (int i = 1; i <= m; ++i) t.setBasis(i, basis[i - 1]);
     return t;
 }
 
-Tableau fromInput(const FormulationInput& in, double cantidad) {
+Tableau fromInput(const FormulationInput& in, double cantidad)
+{
     return FormulationProblem(in, cantidad).buildTableau();
 }
 
 // min x1 + x2 with x1 >= 2 and x2 >= x1: the second row turns negative only after the first is repaired.
-Tableau twoPasses() {
+Tableau twoPasses()
+{
     return hand(2, 2, {{1, 1, 1, 0, 0, 0}, {0, -1, 0, 1, 0, -2}, {0, 1, -1, 0, 1, 0}}, {3, 4});
 }
 
 // min -x1 - 2 x2 with x1 <= 1 and x2 <= 1: two second-phase pivots, x2 first.
-Tableau twoIterations() {
+Tableau twoIterations()
+{
     return hand(2, 2, {{1, -1, -2, 0, 0, 0}, {0, 1, 0, 1, 0, 1}, {0, 0, 1, 0, 1, 1}}, {3, 4});
 }
 
 // Protein 20 % from corn and soy: the soy share is (20 - 9 t) / 39 with t the shares' lower bound.
-FormulationInput proteinFromCornAndSoy() {
+FormulationInput proteinFromCornAndSoy()
+{
     return cornAndSoy(true, true);
 }
 
 // Nutrient A at least 15 needs 75 % of X, nutrient B at most 5 allows 50 %: no mix meets both.
-FormulationInput conflicting() {
+FormulationInput conflicting()
+{
     FormulationInput in;
     in.cantidad = "100";
     in.vSecaIng = true;
@@ -66,17 +71,17 @@ FormulationInput conflicting() {
 }
 
 // Five ingredients and four nutrients with limits of every kind, in the given bases.
-FormulationInput layerFeed(bool vSecaIng, bool vSecaNut, double soyCost = 0.50) {
+FormulationInput layerFeed(bool vSecaIng, bool vSecaNut, double soyCost = 0.50)
+{
     FormulationInput in;
     in.cantidad = "500";
     in.vSecaIng = vSecaIng;
     in.vSecaNut = vSecaNut;
     in.productos = {ingredient(1, "Maíz", 88, 0.20), ingredient(2, "Soja", 90, soyCost, {}, 150),
-                    ingredient(3, "Conchilla", 99, 0.05, 25, {}),
-                    ingredient(4, "Afrechillo", 89, 0.12, {}, 100),
+                    ingredient(3, "Conchilla", 99, 0.05, 25, {}), ingredient(4, "Afrechillo", 89, 0.12, {}, 100),
                     ingredient(5, "Harina de carne", 94, 0.45, 10, 10)};
-    in.propiedades = {nutrient(1, "Proteína", 16, 19), nutrient(2, "Calcio", 3.2, {}),
-                      nutrient(3, "Fibra", {}, 5), nutrient(4, "Energía", 2700, 3100)};
+    in.propiedades = {nutrient(1, "Proteína", 16, 19), nutrient(2, "Calcio", 3.2, {}), nutrient(3, "Fibra", {}, 5),
+                      nutrient(4, "Energía", 2700, 3100)};
     const double values[5][4] = {
         {9, 0.02, 2.5, 3350}, {48, 0.3, 6, 2450}, {0, 38, 0, 0}, {16, 0.12, 10, 1900}, {50, 10, 2, 2300}};
     for (int k = 0; k < 5; ++k) {
@@ -87,7 +92,8 @@ FormulationInput layerFeed(bool vSecaIng, bool vSecaNut, double soyCost = 0.50) 
     return in;
 }
 
-SolverOptions restartAtOnce() {
+SolverOptions restartAtOnce()
+{
     SolverOptions o;
     o.budgetPerRow = 0;
     o.budgetBase = 0;
@@ -115,11 +121,12 @@ private slots:
     void restart();
 };
 
-void OptimizerSolverTest::layout() {
+void OptimizerSolverTest::layout()
+{
     FormulationInput in;
     in.vSecaIng = true;
-    in.productos = {ingredient(40, "D", 90, 1), ingredient(10, "A", 80, 2, {}, 50),
-                    ingredient(30, "C", 70, 3, 5, 20), ingredient(20, "B", 60, 4)};
+    in.productos = {ingredient(40, "D", 90, 1), ingredient(10, "A", 80, 2, {}, 50), ingredient(30, "C", 70, 3, 5, 20),
+                    ingredient(20, "B", 60, 4)};
     in.propiedades = {nutrient(1, "N1", 1, 5), nutrient(2, "N2", 2, {}), nutrient(3, "N3", {}, 3)};
     in.setValor(10, 1, 7);
     in.setValor(40, 3, 8);
@@ -134,19 +141,16 @@ void OptimizerSolverTest::layout() {
     QCOMPARE(ids, (std::vector<std::int64_t>{10, 20, 30, 40}));
     QCOMPARE(t.dm(3), 0.7);
     QStringList labels;
-    for (int i = 1; i <= t.m(); ++i)
-        labels << q(t.label(i));
-    QCOMPARE(labels,
-             (QStringList{"Mínimo para N1", "Máximo para N1", "Mínimo para N2", "Máximo para N3",
-                          "Mínimo para A", "Máximo para A", "Mínimo para B", "Mínimo para C", "Máximo para C",
-                          "Mínimo para D", "Cantidad > 1.0000001", "Cantidad < 0.0000009"}));
+    for (int i = 1; i <= t.m(); ++i) labels << q(t.label(i));
+    QCOMPARE(labels, (QStringList{"Mínimo para N1", "Máximo para N1", "Mínimo para N2", "Máximo para N3",
+                                  "Mínimo para A", "Máximo para A", "Mínimo para B", "Mínimo para C", "Máximo para C",
+                                  "Mínimo para D", "Cantidad > 1.0000001", "Cantidad < 0.0000009"}));
     // Costs on dry matter, the objective marker, one unit slack per row.
     QCOMPARE(t.at(0, 0), 1.0);
     QCOMPARE(t.at(0, 2), 4 / 0.6);
     for (int i = 1; i <= t.m(); ++i) {
         QCOMPARE(t.at(i, 0), 0.0);
-        for (int j = t.n() + 1; j <= t.n() + t.m(); ++j)
-            QCOMPARE(t.at(i, j), j == t.n() + i ? 1.0 : 0.0);
+        for (int j = t.n() + 1; j <= t.n() + t.m(); ++j) QCOMPARE(t.at(i, j), j == t.n() + i ? 1.0 : 0.0);
     }
     // Contents absent from the catalogue are 0; present ones land in their ingredient's column.
     QCOMPARE(t.at(1, 1), -7.0);
@@ -166,7 +170,8 @@ void OptimizerSolverTest::layout() {
     QCOMPARE(t.at(12, t.rhs()), -0.99999999);
 }
 
-void OptimizerSolverTest::nutrientCoefficients_data() {
+void OptimizerSolverTest::nutrientCoefficients_data()
+{
     QTest::addColumn<bool>("vSecaIng");
     QTest::addColumn<bool>("vSecaNut");
     QTest::addColumn<double>("cost");
@@ -182,7 +187,8 @@ void OptimizerSolverTest::nutrientCoefficients_data() {
         << false << true << 0.4 << 0.8 * (10 - 30) << 0.0 << 0.8 * (30 - 20) << 0.0;
 }
 
-void OptimizerSolverTest::nutrientCoefficients() {
+void OptimizerSolverTest::nutrientCoefficients()
+{
     QFETCH(bool, vSecaIng);
     QFETCH(bool, vSecaNut);
     QFETCH(double, cost);
@@ -205,7 +211,8 @@ void OptimizerSolverTest::nutrientCoefficients() {
     QCOMPARE(t.at(2, t.rhs()), maxRhs);
 }
 
-void OptimizerSolverTest::ingredientRows_data() {
+void OptimizerSolverTest::ingredientRows_data()
+{
     QTest::addColumn<double>("cantidad");
     QTest::addColumn<double>("minimo"); // NaN: empty
     QTest::addColumn<double>("maximo"); // NaN: empty, and then there is no maximum row
@@ -220,7 +227,8 @@ void OptimizerSolverTest::ingredientRows_data() {
     QTest::newRow("equal 40 of 200 widened") << 200.0 << 40.0 << 40.0 << -0.199995 << 0.200005;
 }
 
-void OptimizerSolverTest::ingredientRows() {
+void OptimizerSolverTest::ingredientRows()
+{
     QFETCH(double, cantidad);
     QFETCH(double, minimo);
     QFETCH(double, maximo);
@@ -237,7 +245,8 @@ void OptimizerSolverTest::ingredientRows() {
     if (!std::isnan(maximo)) QVERIFY(std::fabs(t.at(3, t.rhs()) - maxRhs) < 1e-15);
 }
 
-void OptimizerSolverTest::outcomes_data() {
+void OptimizerSolverTest::outcomes_data()
+{
     QTest::addColumn<TableauFactory>("make");
     QTest::addColumn<SolverOptions>("options");
     QTest::addColumn<int>("status");
@@ -254,9 +263,8 @@ void OptimizerSolverTest::outcomes_data() {
 
     QTest::newRow("optimal") << TableauFactory([] { return fromInput(proteinFromCornAndSoy(), 100); })
                              << SolverOptions{} << int(SolveStatus::Optimal) << QStringList{} << true << true;
-    QTest::newRow("infeasible") << TableauFactory([] { return fromInput(conflicting(), 100); })
-                                << SolverOptions{} << int(SolveStatus::Infeasible) << QStringList{infeasible}
-                                << false << true;
+    QTest::newRow("infeasible") << TableauFactory([] { return fromInput(conflicting(), 100); }) << SolverOptions{}
+                                << int(SolveStatus::Infeasible) << QStringList{infeasible} << false << true;
     QTest::newRow("pass limit, then the feasibility test")
         << TableauFactory(twoPasses) << onePass << int(SolveStatus::Infeasible)
         << QStringList{"No es posible definir el estado de la solución", infeasible} << false << true;
@@ -264,22 +272,21 @@ void OptimizerSolverTest::outcomes_data() {
         return hand(1, 1, {{1, 1, 0, 0}, {0, 1, 2, 1}}, {2});
     }) << SolverOptions{} << int(SolveStatus::NotStandard)
                                   << QStringList{"Problema no standar"} << false << false;
-    QTest::newRow("unbounded")
-        << TableauFactory([] {
-               return hand(1, 1, {{1, -1, 0, 0}, {0, -1, 1, 1}}, {2});
-           })
-        << SolverOptions{} << int(SolveStatus::Unbounded)
-        << QStringList{"Aun existen ingredientes que pueden mejorar la solución pero no es "
-                       "posible desplazar otros"}
-        << true << true;
-    QTest::newRow("iteration limit")
-        << TableauFactory(twoIterations) << oneIteration << int(SolveStatus::IterationLimit)
-        << QStringList{"Se ha detenido la ejecución sin llegar a una solución óptima "
-                       "luego de 1.000.000 de iteraciones"}
-        << false << true;
+    QTest::newRow("unbounded") << TableauFactory([] {
+        return hand(1, 1, {{1, -1, 0, 0}, {0, -1, 1, 1}}, {2});
+    }) << SolverOptions{} << int(SolveStatus::Unbounded)
+                               << QStringList{"Aun existen ingredientes que pueden mejorar la solución pero no es "
+                                              "posible desplazar otros"}
+                               << true << true;
+    QTest::newRow("iteration limit") << TableauFactory(twoIterations) << oneIteration
+                                     << int(SolveStatus::IterationLimit)
+                                     << QStringList{"Se ha detenido la ejecución sin llegar a una solución óptima "
+                                                    "luego de 1.000.000 de iteraciones"}
+                                     << false << true;
 }
 
-void OptimizerSolverTest::outcomes() {
+void OptimizerSolverTest::outcomes()
+{
     QFETCH(TableauFactory, make);
     QFETCH(SolverOptions, options);
     QFETCH(int, status);
@@ -291,8 +298,7 @@ void OptimizerSolverTest::outcomes() {
     const SolveResult r = SimplexSolver(options).solve(t);
     QCOMPARE(int(r.status), status);
     QStringList shown;
-    for (const Message& m : r.messages())
-        shown << q(m.text);
+    for (const Message& m : r.messages()) shown << q(m.text);
     QCOMPARE(shown, messages);
     QCOMPARE(r.writesRecords(), records);
     QCOMPARE(r.writesAmounts(), amounts);
@@ -308,7 +314,8 @@ void OptimizerSolverTest::outcomes() {
     }
 }
 
-void OptimizerSolverTest::pivotChoices_data() {
+void OptimizerSolverTest::pivotChoices_data()
+{
     QTest::addColumn<TableauFactory>("make");
     QTest::addColumn<QVector<int>>("basis"); // final basic column of each row, 0 for "any slack"
     QTest::addColumn<QVector<double>>("values");
@@ -319,11 +326,9 @@ void OptimizerSolverTest::pivotChoices_data() {
     auto noMinimums = [] {
         FormulationInput in;
         in.vSecaIng = true;
-        in.productos = {ingredient(30, "C", 90, 0.9), ingredient(10, "A", 90, 1.8),
-                        ingredient(20, "B", 90, 0.9)};
+        in.productos = {ingredient(30, "C", 90, 0.9), ingredient(10, "A", 90, 1.8), ingredient(20, "B", 90, 0.9)};
         in.propiedades = {nutrient(1, "Fibra", {}, 10)};
-        for (int id : {10, 20, 30})
-            in.setValor(id, 1, 4);
+        for (int id : {10, 20, 30}) in.setValor(id, 1, 4);
         return fromInput(in, 100);
     };
     QTest::newRow("cheapest, then lowest column")
@@ -337,11 +342,11 @@ void OptimizerSolverTest::pivotChoices_data() {
     // The most negative reduced cost enters first; both variables end at their bounds.
     QTest::newRow("most negative reduced cost")
         << TableauFactory(twoIterations) << QVector<int>{1, 2} << QVector<double>{1, 1} << -3.0;
-    QTest::newRow("two passes") << TableauFactory(twoPasses) << QVector<int>{1, 2} << QVector<double>{2, 2}
-                                << 4.0;
+    QTest::newRow("two passes") << TableauFactory(twoPasses) << QVector<int>{1, 2} << QVector<double>{2, 2} << 4.0;
 }
 
-void OptimizerSolverTest::pivotChoices() {
+void OptimizerSolverTest::pivotChoices()
+{
     QFETCH(TableauFactory, make);
     QFETCH(QVector<int>, basis);
     QFETCH(QVector<double>, values);
@@ -357,17 +362,18 @@ void OptimizerSolverTest::pivotChoices() {
     QVERIFY(std::fabs(-t.at(0, t.rhs()) - cost) < 1e-12);
 }
 
-void OptimizerSolverTest::approximateComposition_data() {
+void OptimizerSolverTest::approximateComposition_data()
+{
     QTest::addColumn<QVector<double>>("rhs");      // of three ingredient rows; a fourth slack row is at -1
     QTest::addColumn<QVector<double>>("expected"); // the four right-hand sides afterwards
 
     QTest::newRow("clipped and renormalised")
         << QVector<double>{-0.2, 0.3, 0.5} << QVector<double>{0, 0.375, 0.625, -1};
-    QTest::newRow("nothing positive stays 0")
-        << QVector<double>{-0.2, 0, -0.5} << QVector<double>{0, 0, 0, -1};
+    QTest::newRow("nothing positive stays 0") << QVector<double>{-0.2, 0, -0.5} << QVector<double>{0, 0, 0, -1};
 }
 
-void OptimizerSolverTest::approximateComposition() {
+void OptimizerSolverTest::approximateComposition()
+{
     QFETCH(QVector<double>, rhs);
     QFETCH(QVector<double>, expected);
 
@@ -381,23 +387,23 @@ void OptimizerSolverTest::approximateComposition() {
                      {1, 2, 3, 7});
     const SolveResult r = SimplexSolver().solve(t);
     QCOMPARE(int(r.status), int(SolveStatus::Infeasible));
-    for (int i = 1; i <= 4; ++i)
-        QVERIFY(std::fabs(t.at(i, t.rhs()) - expected[i - 1]) < 1e-15);
+    for (int i = 1; i <= 4; ++i) QVERIFY(std::fabs(t.at(i, t.rhs()) - expected[i - 1]) < 1e-15);
 }
 
-void OptimizerSolverTest::restart_data() {
+void OptimizerSolverTest::restart_data()
+{
     QTest::addColumn<TableauFactory>("make");
 
     QTest::newRow("dry, dry") << TableauFactory([] { return fromInput(layerFeed(true, true), 500); });
     QTest::newRow("as fed, as fed") << TableauFactory([] { return fromInput(layerFeed(false, false), 500); });
     QTest::newRow("as fed, dry") << TableauFactory([] { return fromInput(layerFeed(false, true), 500); });
-    QTest::newRow("negative price") << TableauFactory(
-        [] { return fromInput(layerFeed(false, true, -0.3), 500); });
+    QTest::newRow("negative price") << TableauFactory([] { return fromInput(layerFeed(false, true, -0.3), 500); });
     QTest::newRow("infeasible") << TableauFactory([] { return fromInput(conflicting(), 100); });
 }
 
 // Restarting the first phase at once must reach the same verdict and cost as letting it finish.
-void OptimizerSolverTest::restart() {
+void OptimizerSolverTest::restart()
+{
     QFETCH(TableauFactory, make);
 
     Tableau plain = make();

@@ -26,8 +26,7 @@ ListReport sample(int rows)
                        {QStringLiteral("Descripción"), 0, Qt::AlignLeft},
                        {QStringLiteral("Costo"), 28, Qt::AlignRight}});
     for (int i = 0; i < rows; ++i)
-        report.addRow(
-            {QString::number(i + 1), QStringLiteral("Ingrediente %1").arg(i + 1), QStringLiteral("1,00")});
+        report.addRow({QString::number(i + 1), QStringLiteral("Ingrediente %1").arg(i + 1), QStringLiteral("1,00")});
     return report;
 }
 
@@ -90,13 +89,12 @@ void TestListReport::everyPageHasItsHeader()
         QStringList texts;
         for (const auto& t : page.texts)
             if (t.style != ReportText::Detail || t.rect.y() < 30) texts << t.text;
-        QCOMPARE(texts, (QStringList{"Ingredientes", "Fecha", "15/03/2024", "Página",
-                                     QString::number(page.number), "Código", "Descripción", "Costo"}));
+        QCOMPARE(texts, (QStringList{"Ingredientes", "Fecha", "15/03/2024", "Página", QString::number(page.number),
+                                     "Código", "Descripción", "Costo"}));
         QCOMPARE(page.frames.size(), 2u);
     }
-    QCOMPARE(details(laid[1]).front(),
-             (QStringList{QString::number(perPage() + 1), QStringLiteral("Ingrediente %1").arg(perPage() + 1),
-                          "1,00"}));
+    QCOMPARE(details(laid[1]).front(), (QStringList{QString::number(perPage() + 1),
+                                                    QStringLiteral("Ingrediente %1").arg(perPage() + 1), "1,00"}));
 }
 
 void TestListReport::columnsShareTheWidth()

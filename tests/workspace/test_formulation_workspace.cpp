@@ -169,8 +169,9 @@ void TestFormulationWorkspace::ingredientWithoutDryMatterLeftOut()
     QCOMPARE(ws.rsProductos.size(), size_t(2));
     QCOMPARE(m.shown.size(), 1);
     QCOMPARE(m.shown[0].icon, Messages::Icon::Error);
-    QCOMPARE(m.shown[0].text, QStringLiteral("El Ingrediente no posee materia seca definida\n\nEl ingrediente Burlanda no "
-                                             "se ha ingresado a la Fórmula"));
+    QCOMPARE(m.shown[0].text,
+             QStringLiteral("El Ingrediente no posee materia seca definida\n\nEl ingrediente Burlanda no "
+                            "se ha ingresado a la Fórmula"));
 }
 
 void TestFormulationWorkspace::missingFormula()
@@ -186,8 +187,9 @@ void TestFormulationWorkspace::neverFormulatedKeepsBatch()
 {
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
-    t.db().exec(QStringLiteral("update formula_producto set porcentaje_seca = 0, porcentaje_humeda = 0, cantidad_seca = 0, "
-                               "cantidad_humeda = 0"));
+    t.db().exec(
+        QStringLiteral("update formula_producto set porcentaje_seca = 0, porcentaje_humeda = 0, cantidad_seca = 0, "
+                       "cantidad_humeda = 0"));
     t.db().exec(QStringLiteral("update formulas set cantidad = 250"));
     ScriptedMessages m;
     FormulationWorkspace ws(t.db(), u',');
@@ -229,23 +231,42 @@ void TestFormulationWorkspace::editors_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QVariant>("stored"); // invalid: null
-    QTest::newRow("limit 1000") << Editor::txtProd << "maximo" << "1000" << "" << QVariant(1000.0);
-    QTest::newRow("limit 1000.0001") << Editor::txtProd << "maximo" << "1000.0001"
+    QTest::newRow("limit 1000") << Editor::txtProd << "maximo"
+                                << "1000"
+                                << "" << QVariant(1000.0);
+    QTest::newRow("limit 1000.0001") << Editor::txtProd << "maximo"
+                                     << "1000.0001"
                                      << "El valor debe ser menor a 1000 unidades" << QVariant(40.0);
-    QTest::newRow("limit -1") << Editor::txtProd << "maximo" << "-1" << "El valor debe ser mayor que cero"
-                              << QVariant(40.0);
-    QTest::newRow("limit 0") << Editor::txtProd << "maximo" << "0" << "" << QVariant(0.0);
-    QTest::newRow("limit cleared") << Editor::txtProd << "maximo" << "" << "" << QVariant();
-    QTest::newRow("limit text") << Editor::txtProd << "maximo" << "mucho" << "El valor debe ser numérico"
-                                << QVariant(40.0);
-    QTest::newRow("limit 3 decimals") << Editor::txtProd << "minimo" << "2,12345" << "" << QVariant(2.123);
-    QTest::newRow("price empty keeps") << Editor::txtPrecio << "costo_humeda" << "" << "" << QVariant(0.45);
-    QTest::newRow("price 4 decimals") << Editor::txtPrecio << "costo_humeda" << "0.123456" << "" << QVariant(0.1235);
-    QTest::newRow("price negative") << Editor::txtPrecio << "costo_humeda" << "-2" << "El valor debe ser mayor que cero"
-                                    << QVariant(0.45);
-    QTest::newRow("quantity empty is 0") << Editor::Text1 << "cantidad_humeda" << "" << "" << QVariant(0.0);
-    QTest::newRow("quantity text") << Editor::Text1 << "cantidad_humeda" << "x" << "El valor debe ser numérico"
-                                   << QVariant(25.0);
+    QTest::newRow("limit -1") << Editor::txtProd << "maximo"
+                              << "-1"
+                              << "El valor debe ser mayor que cero" << QVariant(40.0);
+    QTest::newRow("limit 0") << Editor::txtProd << "maximo"
+                             << "0"
+                             << "" << QVariant(0.0);
+    QTest::newRow("limit cleared") << Editor::txtProd << "maximo"
+                                   << ""
+                                   << "" << QVariant();
+    QTest::newRow("limit text") << Editor::txtProd << "maximo"
+                                << "mucho"
+                                << "El valor debe ser numérico" << QVariant(40.0);
+    QTest::newRow("limit 3 decimals") << Editor::txtProd << "minimo"
+                                      << "2,12345"
+                                      << "" << QVariant(2.123);
+    QTest::newRow("price empty keeps") << Editor::txtPrecio << "costo_humeda"
+                                       << ""
+                                       << "" << QVariant(0.45);
+    QTest::newRow("price 4 decimals") << Editor::txtPrecio << "costo_humeda"
+                                      << "0.123456"
+                                      << "" << QVariant(0.1235);
+    QTest::newRow("price negative") << Editor::txtPrecio << "costo_humeda"
+                                    << "-2"
+                                    << "El valor debe ser mayor que cero" << QVariant(0.45);
+    QTest::newRow("quantity empty is 0") << Editor::Text1 << "cantidad_humeda"
+                                         << ""
+                                         << "" << QVariant(0.0);
+    QTest::newRow("quantity text") << Editor::Text1 << "cantidad_humeda"
+                                   << "x"
+                                   << "El valor debe ser numérico" << QVariant(25.0);
 }
 
 void TestFormulationWorkspace::editors()
@@ -260,8 +281,8 @@ void TestFormulationWorkspace::editors()
     QCOMPARE(out.message, message);
     QCOMPARE(out.stay, !message.isEmpty());
     const ProductoRow* r = l.ws->findProducto(2);
-    const std::optional<double>& v = field == QStringLiteral("maximo")        ? r->maximo
-                                     : field == QStringLiteral("minimo")      ? r->minimo
+    const std::optional<double>& v = field == QStringLiteral("maximo")         ? r->maximo
+                                     : field == QStringLiteral("minimo")       ? r->minimo
                                      : field == QStringLiteral("costo_humeda") ? r->costo_humeda
                                                                                : r->cantidad_humeda;
     QCOMPARE(v.has_value(), stored.isValid());
@@ -274,8 +295,10 @@ void TestFormulationWorkspace::quantityConversions_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("seca");
     QTest::addColumn<double>("humeda");
-    QTest::newRow("as fed 100") << "cantidad_humeda" << "100" << 35.0 << 100.0;
-    QTest::newRow("dry 35") << "cantidad_seca" << "35" << 35.0 << 100.0;
+    QTest::newRow("as fed 100") << "cantidad_humeda"
+                                << "100" << 35.0 << 100.0;
+    QTest::newRow("dry 35") << "cantidad_seca"
+                            << "35" << 35.0 << 100.0;
 }
 
 void TestFormulationWorkspace::quantityConversions()
@@ -295,7 +318,8 @@ void TestFormulationWorkspace::quantityConversions()
     QVERIFY(qAbs(sumH - 1.0) < 1e-12);
     QCOMPARE(*r->porcentaje_humeda, 100.0 / 200.0);
     // All quantities at zero give zero shares.
-    for (qint64 id : {1, 2, 3}) l.ws->commitEdit(Editor::Text1, QStringLiteral("cantidad_humeda"), id, QStringLiteral("0"));
+    for (qint64 id : {1, 2, 3})
+        l.ws->commitEdit(Editor::Text1, QStringLiteral("cantidad_humeda"), id, QStringLiteral("0"));
     for (const auto& p : l.ws->rsProductos) {
         QCOMPARE(*p.porcentaje_humeda, 0.0);
         QCOMPARE(*p.porcentaje_seca, 0.0);
@@ -306,7 +330,8 @@ void TestFormulationWorkspace::quantityConversions()
 void TestFormulationWorkspace::priceConversion()
 {
     Loaded l;
-    QVERIFY(l.ws->commitEdit(Editor::txtPrecio, QStringLiteral("costo_humeda"), 3, QStringLiteral("7")).message.isEmpty());
+    QVERIFY(
+        l.ws->commitEdit(Editor::txtPrecio, QStringLiteral("costo_humeda"), 3, QStringLiteral("7")).message.isEmpty());
     QCOMPARE(*l.ws->findProducto(3)->costo_seca, 20.0);
 }
 
@@ -315,9 +340,12 @@ void TestFormulationWorkspace::batchQuantity_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     QTest::addColumn<double>("cantidad");
-    QTest::newRow("empty") << "" << "" << 0.0;
-    QTest::newRow("rounded") << "12,34567" << "" << 12.346;
-    QTest::newRow("text") << "cien" << "Debe ingresar un valor Numérico" << 100.0;
+    QTest::newRow("empty") << ""
+                           << "" << 0.0;
+    QTest::newRow("rounded") << "12,34567"
+                             << "" << 12.346;
+    QTest::newRow("text") << "cien"
+                          << "Debe ingresar un valor Numérico" << 100.0;
 }
 
 void TestFormulationWorkspace::batchQuantity()
@@ -345,11 +373,13 @@ void TestFormulationWorkspace::addAndRemove()
 {
     Loaded l;
     QCOMPARE(l.ws->addIngredient(2), QStringLiteral("El Ingrediente Ya se encuentra Asginado a la Fórmula"));
-    QCOMPARE(l.ws->addNutrient(1, QStringLiteral("Proteína")), QStringLiteral("El Nutriente Ya se encuentra Asginada a la Fórmula"));
+    QCOMPARE(l.ws->addNutrient(1, QStringLiteral("Proteína")),
+             QStringLiteral("El Nutriente Ya se encuentra Asginada a la Fórmula"));
     QCOMPARE(l.ws->rsProductos.size(), size_t(3));
     WorkspaceFixture::addIngredient(l.t.db(), 4, QStringLiteral("Sin secar"), 1.0, 0, {});
-    QCOMPARE(l.ws->addIngredient(4), QStringLiteral("El Ingrediente no posee materia seca definida\n\nEl ingrediente Sin "
-                                                    "secar no se ha ingresado a la Fórmule"));
+    QCOMPARE(l.ws->addIngredient(4),
+             QStringLiteral("El Ingrediente no posee materia seca definida\n\nEl ingrediente Sin "
+                            "secar no se ha ingresado a la Fórmule"));
     WorkspaceFixture::addIngredient(l.t.db(), 5, QStringLiteral("Expeller O'Higgins"), 0.3, 91, {40.0});
     QVERIFY(l.ws->addIngredient(5).isEmpty());
     const ProductoRow* added = l.ws->findProducto(5);
@@ -391,9 +421,14 @@ void TestFormulationWorkspace::formulateValidationMessages_data()
     QTest::addColumn<QString>("cantidad");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("icon");
-    QTest::newRow("not numeric") << "cien" << "La cantidad a elaborar debe ser numérica" << int(kornalia::optimizer::MessageIcon::Error);
-    QTest::newRow("zero") << "0" << "La cantidad a elaborar debe ser mayor que cero" << int(kornalia::optimizer::MessageIcon::Error);
-    QTest::newRow("above 1000") << "1000.01" << "La cantidad a elaborar no puede ser mayor a 1000"
+    QTest::newRow("not numeric") << "cien"
+                                 << "La cantidad a elaborar debe ser numérica"
+                                 << int(kornalia::optimizer::MessageIcon::Error);
+    QTest::newRow("zero") << "0"
+                          << "La cantidad a elaborar debe ser mayor que cero"
+                          << int(kornalia::optimizer::MessageIcon::Error);
+    QTest::newRow("above 1000") << "1000.01"
+                                << "La cantidad a elaborar no puede ser mayor a 1000"
                                 << int(kornalia::optimizer::MessageIcon::Error);
 }
 
@@ -464,7 +499,8 @@ void TestFormulationWorkspace::formulateInfeasible()
     double sum = 0;
     for (const auto& r : l.ws->rsProductos) sum += *r.porcentaje_humeda;
     QVERIFY(qAbs(sum - 1.0) < 1e-9);
-    QCOMPARE(QString::fromStdString(out.mensajes.front().text), QStringLiteral("No es posible cumplir todas las restricciones"));
+    QCOMPARE(QString::fromStdString(out.mensajes.front().text),
+             QStringLiteral("No es posible cumplir todas las restricciones"));
 }
 
 QTEST_GUILESS_MAIN(TestFormulationWorkspace)

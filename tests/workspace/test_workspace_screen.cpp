@@ -97,9 +97,12 @@ void TestWorkspaceScreen::limitEditor_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("cell");
-    QTest::newRow("enter saves") << "5" << int(Qt::Key_Return) << "" << "5.000";
-    QTest::newRow("esc discards") << "5" << int(Qt::Key_Escape) << "" << "40.000";
-    QTest::newRow("cleared removes the limit") << "" << int(Qt::Key_Return) << "" << "";
+    QTest::newRow("enter saves") << "5" << int(Qt::Key_Return) << ""
+                                 << "5.000";
+    QTest::newRow("esc discards") << "5" << int(Qt::Key_Escape) << ""
+                                  << "40.000";
+    QTest::newRow("cleared removes the limit") << "" << int(Qt::Key_Return) << ""
+                                               << "";
     QTest::newRow("over 1000 stays") << "1000.0001" << int(Qt::Key_Return) << "El valor debe ser menor a 1000 unidades"
                                      << "40.000";
 }

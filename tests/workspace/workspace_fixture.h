@@ -19,10 +19,12 @@ struct WorkspaceFixture {
         db.exec(QStringLiteral("insert into formulas values (1, ?, 'Iniciador', 100, 0, ?, null, 1, 1, 1, 0)"),
                 {fixedWidthCode(QStringLiteral("10")), QStringLiteral("2026-03-15")});
         // Stored result: 75 % maize, 25 % soy, burlanda unused.
-        db.exec(QStringLiteral("insert into formula_producto values (1, 1, 0, null, 0.7458, 0.75, 65.769, 75, 88, 0.20)"));
+        db.exec(
+            QStringLiteral("insert into formula_producto values (1, 1, 0, null, 0.7458, 0.75, 65.769, 75, 88, 0.20)"));
         db.exec(QStringLiteral("insert into formula_producto values (1, 2, 0, 40, 0.2542, 0.25, 22.5, 25, 90, 0.45)"));
         db.exec(QStringLiteral("insert into formula_producto values (1, 3, 0, null, 0, 0, 0, 0, 35, 7)"));
-        db.exec(QStringLiteral("insert into formula_propiedad values (1, 1, 15, null, 16.74), (1, 2, null, 3.2, 2.8305)"));
+        db.exec(
+            QStringLiteral("insert into formula_propiedad values (1, 1, 15, null, 16.74), (1, 2, null, 3.2, 2.8305)"));
     }
 
     static void addIngredient(Database& db, qint64 id, const QString& name, double cost, double dm,

@@ -20,7 +20,8 @@ namespace {
 // width and height the HTML gives them, and the page then shows them sharp instead of enlarged.
 class HelpDocument : public QTextDocument {
 protected:
-    QVariant loadResource(int type, const QUrl& name) override {
+    QVariant loadResource(int type, const QUrl& name) override
+    {
         if (type == QTextDocument::ImageResource) {
             QImageReader reader(baseUrl().resolved(name).toLocalFile());
             if (reader.size().isValid()) reader.setScaledSize(reader.size() * 4);
@@ -33,7 +34,8 @@ protected:
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3) {
