@@ -12,6 +12,8 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 
+#include "large_catalogue.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -22,47 +24,6 @@
 #include <vector>
 
 namespace {
-
-class Silent : public Messages {
-public:
-    void show(Icon, const QString& text, const QString&) override
-    {
-        std::fprintf(stderr, "mensaje: %s\n", qPrintable(text));
-    }
-    bool ask(const QString&, const QString&) override { return true; }
-    void errorScreen(const QString& m, int, const QString& d) override
-    {
-        std::fprintf(stderr, "error: %s %s\n", qPrintable(m), qPrintable(d));
-    }
-};
-
-constexpr int kIngredients = 5000;
-constexpr int kNutrients = 200;
-
-void fill(Database& db)
-{
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> cost(0.05, 2.0), dm(30, 95), value(0, 50);
-    Transaction tx(db);
-    for (int p = 1; p <= kNutrients; ++p)
-        db.exec(QStringLiteral("insert into propiedades values (?, ?, '%')"),
-                {p, QStringLiteral("Nutriente %1").arg(p, 3, 10, QChar(u'0'))});
-    // Most ingredients in the type searched, the rest in the other two.
-    for (int i = 1; i <= kIngredients; ++i)
-        db.exec(QStringLiteral("insert into productos values (?, ?, ?, '%', ?, ?, ?)"),
-                {i, fixedWidthCode(QString::number(i)), QStringLiteral("Ingrediente %1").arg(i), cost(rng), dm(rng),
-                 i % 10 == 0 ? 2 : (i % 10 == 5 ? 3 : 1)});
-    Statement st(db, QStringLiteral("insert into producto_propiedad values (?, ?, ?)"));
-    for (int i = 1; i <= kIngredients; ++i)
-        for (int p = 1; p <= kNutrients; ++p) {
-            st.reset();
-            st.bind(1, i);
-            st.bind(2, p);
-            st.bind(3, value(rng));
-            st.next();
-        }
-    tx.commit();
-}
 
 struct Figures {
     double median, max;
@@ -103,12 +64,12 @@ int main(int argc, char* argv[])
     Database& db = ctx.conn();
     QElapsedTimer setup;
     setup.start();
-    fill(db);
+    fillLargeCatalogue(db, 11);
     std::printf("catalogue: %d ingredients, %d nutrients, %lld value rows (generated in %.1f s)\n", kIngredients,
                 kNutrients, db.scalar(QStringLiteral("select count(*) from producto_propiedad")).toLongLong(),
                 setup.elapsed() / 1000.0);
 
-    Silent messages;
+    SilentMessages messages;
     NutrientCatalog nutrients(db);
     int n = 0;
     report("create a nutrient (a value row for every ingredient)", 5,

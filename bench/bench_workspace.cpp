@@ -7,6 +7,8 @@
 #include "data/transaction.h"
 #include "workspace/workspace_screen.h"
 
+#include "large_catalogue.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -21,46 +23,14 @@
 
 namespace {
 
-class Silent : public Messages {
-public:
-    void show(Icon, const QString& text, const QString&) override
-    {
-        std::fprintf(stderr, "mensaje: %s\n", qPrintable(text));
-    }
-    bool ask(const QString&, const QString&) override { return true; }
-    void errorScreen(const QString& m, int, const QString& d) override
-    {
-        std::fprintf(stderr, "error: %s %s\n", qPrintable(m), qPrintable(d));
-    }
-};
-
-constexpr int kIngredients = 5000;
-constexpr int kNutrients = 200;
 constexpr int kFormulaIngredients = 300;
 constexpr int kFormulaNutrients = 60;
 
 void fill(Database& db)
 {
+    fillLargeCatalogue(db, 7);
     std::mt19937 rng(7);
-    std::uniform_real_distribution<double> cost(0.05, 2.0), dm(30, 95), value(0.1, 50);
     Transaction tx(db);
-    for (int p = 1; p <= kNutrients; ++p)
-        db.exec(QStringLiteral("insert into propiedades values (?, ?, 'u')"),
-                {p, QStringLiteral("Nutriente %1").arg(p, 3, 10, QChar(u'0'))});
-    for (int i = 1; i <= kIngredients; ++i)
-        db.exec(QStringLiteral("insert into productos values (?, ?, ?, 'kg', ?, ?, 1)"),
-                {i, fixedWidthCode(QString::number(i)), QStringLiteral("Ingrediente %1").arg(i), cost(rng), dm(rng)});
-    {
-        Statement st(db, QStringLiteral("insert into producto_propiedad values (?, ?, ?)"));
-        for (int i = 1; i <= kIngredients; ++i)
-            for (int p = 1; p <= kNutrients; ++p) {
-                st.reset();
-                st.bind(1, i);
-                st.bind(2, p);
-                st.bind(3, value(rng));
-                st.next();
-            }
-    }
     // A formula whose limits surround a random mix of its ingredients, so that it has an optimum.
     db.exec(QStringLiteral("insert into formulas values (1, ?, 'Grande', 100, 0, '2026-01-01', null, 1, 1, 1, 0)"),
             {fixedWidthCode(QStringLiteral("1"))});
@@ -115,7 +85,7 @@ int main(int argc, char** argv)
     std::printf("catálogo de %d ingredientes x %d nutrientes generado en %.1f s\n", kIngredients, kNutrients,
                 build.elapsed() / 1000.0);
 
-    Silent messages;
+    SilentMessages messages;
     std::vector<double> load, formulate, edit;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer t;
