@@ -27,6 +27,11 @@ private slots:
     void pickersAndDuplicates();
     void basisOptionsCoupled();
     void cancelReloads();
+    void catalogueRefreshAsks_data();
+    void catalogueRefreshAsks();
+    void popUpsShowFullPrecision();
+    void nameOpensIngredientScreen();
+    void quantityFieldRefusesText();
 };
 
 namespace {
@@ -218,6 +223,84 @@ void TestWorkspaceScreen::cancelReloads()
     QCOMPARE(s.prod()->rowCount(), 2);
     s.find<QPushButton>("cmdCancelar")->click();
     QCOMPARE(s.prod()->rowCount(), 3);
+}
+
+void TestWorkspaceScreen::catalogueRefreshAsks_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("prices, yes") << "cmdActualizarPrecios"
+                                 << "Confirma la Actualización de los Precios para los Ingredietnes?" << true;
+    QTest::newRow("prices, no") << "cmdActualizarPrecios"
+                                << "Confirma la Actualización de los Precios para los Ingredietnes?" << false;
+    QTest::newRow("dry matter, yes") << "cmdActualizarMS"
+                                     << "Confirma la Actualización de la Materia Seca para los Ingredientes?" << true;
+}
+
+void TestWorkspaceScreen::catalogueRefreshAsks()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, question);
+    QFETCH(bool, yes);
+    Screen s;
+    s.t.db().exec(QStringLiteral("update productos set costo = 0.5, materia_seca = 91 where id_producto = 2"));
+    s.find<QPushButton>("cmdCancelar")->click(); // reloaded: the marks show the catalogue's changes
+    s.messages.answers << yes;
+    s.w->findChild<QPushButton*>(button)->click();
+    QCOMPARE(s.messages.shown.size(), 1);
+    QCOMPARE(s.messages.shown[0].text, question);
+    QCOMPARE(s.messages.shown[0].icon, Messages::Icon::Question);
+    const bool prices = button == QStringLiteral("cmdActualizarPrecios");
+    const QTableWidgetItem* cell = s.prod()->item(s.rowOf(2), prices ? 4 : 2);
+    const QColor mark = GridHelper::vbColor(prices ? VbColor::Green : VbColor::Red);
+    QCOMPARE(cell->background().color() == mark, !yes);
+    if (yes) QCOMPARE(cell->text(), prices ? QStringLiteral("$ 0.50") : QStringLiteral("91.00 %"));
+}
+
+void TestWorkspaceScreen::popUpsShowFullPrecision()
+{
+    Screen s;
+    auto* text8 = s.find<QLineEdit>("Text8");
+    const int row = s.rowOf(2);
+    emit s.prod()->cellClicked(row, 10);
+    QVERIFY(text8->isVisible());
+    QCOMPARE(text8->text(), QStringLiteral("25.42")); // 0.2542 stored
+    emit s.prod()->cellClicked(row, 6);               // a column without a pop-up hides it
+    QVERIFY(!text8->isVisible());
+    auto* prop = s.find<QTableWidget>("flexProp");
+    emit prop->cellClicked(0, 6);
+    auto* text2 = s.find<QLineEdit>("Text2");
+    QVERIFY(text2->isVisible());
+    QCOMPARE(text2->text(), QStringLiteral("2.8305"));
+}
+
+void TestWorkspaceScreen::nameOpensIngredientScreen()
+{
+    WorkspaceServices services;
+    qint64 opened = 0;
+    services.editIngredient = [&](QWidget*, qint64 id) { opened = id; };
+    Screen s(services);
+    // What the edit screen would save: a new catalogue price.
+    s.t.db().exec(QStringLiteral("update productos set costo = 0.99 where id_producto = 2"));
+    emit s.prod()->cellDoubleClicked(s.rowOf(2), 1);
+    QCOMPARE(opened, 2);
+    QCOMPARE(s.prod()->item(s.rowOf(2), 4)->background().color(), GridHelper::vbColor(VbColor::Green));
+}
+
+void TestWorkspaceScreen::quantityFieldRefusesText()
+{
+    Screen s;
+    auto* cantidad = s.find<QLineEdit>("txt_cantidad");
+    cantidad->setFocus();
+    QTRY_VERIFY(cantidad->hasFocus());
+    cantidad->setText(QStringLiteral("cien"));
+    QTest::keyClick(cantidad, Qt::Key_Return);
+    QCOMPARE(s.messages.texts(), QStringList{QStringLiteral("Debe ingresar un valor Numérico")});
+    QTRY_VERIFY(cantidad->hasFocus());
+    cantidad->setText(QStringLiteral("250"));
+    QTest::keyClick(cantidad, Qt::Key_Return);
+    QCOMPARE(s.w->workspace().cantidad, 250.0);
 }
 
 QTEST_MAIN(TestWorkspaceScreen)
