@@ -102,9 +102,16 @@ void TestMainWindow::clickingTypeButtons()
     QVERIFY(!w.isSelected(1));
     QCOMPARE(t.ctx.gIdBase, qint64(2));
     QCOMPARE(t.db().scalar(QStringLiteral("select idBase from parametros")).toInt(), 2);
+    // After the first activation a selection drops "&Fórmulas" down.
+    QTRY_VERIFY(w.formulasMenu()->isVisible());
+    w.formulasMenu()->close();
+    QTRY_VERIFY(!w.formulasMenu()->isVisible());
+    // The selected button again: written again and dropped down again.
     t.db().exec(QStringLiteral("update parametros set idBase = 9"));
     typeButton(w, 2)->click();
     QCOMPARE(t.db().scalar(QStringLiteral("select idBase from parametros")).toInt(), 2);
+    QTRY_VERIFY(w.formulasMenu()->isVisible());
+    w.formulasMenu()->close();
 }
 
 void TestMainWindow::layoutAroundCentre()
