@@ -1,16 +1,12 @@
 #include "catalog/customer_edit_screen.h"
 
 #include "catalog/screen_kit.h"
-#include "common/messages.h"
 #include "common/numeric_input.h"
 #include "data/app_context.h"
-#include "data/db_error.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 CustomerEditScreen::CustomerEditScreen(AppContext& ctx, Messages& messages, qint64 vIdCliente, QWidget* parent)
@@ -35,17 +31,8 @@ CustomerEditScreen::CustomerEditScreen(AppContext& ctx, Messages& messages, qint
         form->addRow(ScreenKit::label(this, QString::fromUtf8(text), box), box);
     }
 
-    auto* cancelar = ScreenKit::button(this, QStringLiteral("cmdRefresh"), QStringLiteral("Ca&ncelar"));
-    auto* grabar = ScreenKit::button(this, QStringLiteral("cmdUpdate"), QStringLiteral("&Grabar"));
-    auto* cerrar = ScreenKit::button(this, QStringLiteral("cmdClose"), QStringLiteral("&Salir"));
-    connect(cancelar, &QPushButton::clicked, this, &CustomerEditScreen::restore);
-    connect(grabar, &QPushButton::clicked, this, &CustomerEditScreen::save);
-    connect(cerrar, &QPushButton::clicked, this, &CustomerEditScreen::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancelar);
-    buttons->addWidget(grabar);
-    buttons->addWidget(cerrar);
+    auto* buttons = ScreenKit::editButtons(
+        this, [this] { restore(); }, [this] { save(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -54,17 +41,12 @@ CustomerEditScreen::CustomerEditScreen(AppContext& ctx, Messages& messages, qint
     resize(520, 240);
 
     if (vIdCliente > 0) {
-        try {
-            if (const auto c = m_catalog.load(vIdCliente))
-                m_loaded = *c;
-            else {
-                m_found = false;
-                m_messages.error(QStringLiteral("No se encuentra el Cliente"));
-            }
-        } catch (const DbError& e) {
+        const auto c = ScreenKit::loadRow(m_messages, QStringLiteral("No se encuentra el Cliente"),
+                                          [&] { return m_catalog.load(vIdCliente); });
+        if (c)
+            m_loaded = *c;
+        else
             m_found = false;
-            m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
-        }
     }
     restore();
     m_nombre->setFocus();
@@ -115,7 +97,7 @@ bool CustomerEditScreen::save()
 void CustomerEditScreen::reject()
 {
     // A save that was asked for and refused keeps the screen open, so that nothing typed is lost.
-    if (hasChanges() && m_messages.question(QStringLiteral("¿Desea Grabar las Modificaciones?"))) {
+    if (hasChanges() && ScreenKit::askToSave(m_messages)) {
         save();
         return;
     }

@@ -1,26 +1,22 @@
 #include "catalog/customer_list_screen.h"
 
 #include "catalog/customer_edit_screen.h"
-#include "common/grid_helper.h"
-#include "common/messages.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace {
 enum Column { ColId, ColNombre, ColDireccion, ColLocalidad };
 }
 
 CustomerListScreen::CustomerListScreen(AppContext& ctx, Messages& messages, ListMode vAction, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_mode(vAction), m_catalog(ctx.conn())
+    : CatalogListScreen(ctx, messages, vAction, parent), m_catalog(ctx.conn())
 {
     setObjectName(QStringLiteral("frmClientes"));
     setWindowTitle(QStringLiteral("Clientes"));
@@ -42,40 +38,20 @@ CustomerListScreen::CustomerListScreen(AppContext& ctx, Messages& messages, List
     filters->addWidget(limpiar, 1, 2);
     filters->setColumnStretch(1, 1);
 
-    m_grid = new QTableWidget(this);
-    m_grid->setObjectName(QStringLiteral("flexgrid1"));
-    GridHelper::setColumns(m_grid, {{QString(), 0},
-                                    {QStringLiteral("Nombre"), 3000},
-                                    {QStringLiteral("Dirección"), 2500},
-                                    {QStringLiteral("Localidad"), 2500}});
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { act(); });
-    ScreenKit::onEnter(m_grid, [this] { act(); });
-    m_noMatches = ScreenKit::noMatchesLabel(this);
+    createGrid({{QString(), 0},
+                {QStringLiteral("Nombre"), 3000},
+                {QStringLiteral("Dirección"), 2500},
+                {QStringLiteral("Localidad"), 2500}});
 
-    auto* nuevo = ScreenKit::button(this, QStringLiteral("cmdAdd"), QStringLiteral("&Nuevo"));
-    m_editar = ScreenKit::button(this, QStringLiteral("cmdEditar"), QStringLiteral("&Editar"));
-    m_eliminar = ScreenKit::button(this, QStringLiteral("cmdDelete"), QStringLiteral("E&liminar"));
-    m_seleccionar = ScreenKit::button(this, QStringLiteral("command4"), QStringLiteral("&Seleccionar"));
-    auto* cerrar = ScreenKit::button(this, QStringLiteral("cmdClose"), QStringLiteral("Sa&lir"));
-    connect(nuevo, &QPushButton::clicked, this, &CustomerListScreen::addNew);
-    connect(m_editar, &QPushButton::clicked, this, &CustomerListScreen::editSelected);
-    connect(m_eliminar, &QPushButton::clicked, this, &CustomerListScreen::deleteSelected);
-    connect(m_seleccionar, &QPushButton::clicked, this, &CustomerListScreen::selectCurrent);
-    connect(cerrar, &QPushButton::clicked, this, &CustomerListScreen::reject);
-    m_seleccionar->setVisible(vAction == ListMode::BUSCAR);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_noMatches);
-    buttons->addStretch();
-    for (QPushButton* b : {nuevo, m_editar, m_eliminar, m_seleccionar, cerrar}) buttons->addWidget(b);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(filters);
-    layout->addWidget(m_grid, 1);
-    layout->addLayout(buttons);
+    auto* nuevo = commandButton(Command::New, QStringLiteral("&Nuevo"));
+    m_editar = commandButton(Command::Edit, QStringLiteral("&Editar"));
+    m_eliminar = commandButton(Command::Delete, QStringLiteral("E&liminar"));
+    m_seleccionar = commandButton(Command::Select, QStringLiteral("&Seleccionar"));
+    auto* cerrar = commandButton(Command::Close, QStringLiteral("Sa&lir"));
+    arrange(filters, {nuevo, m_editar, m_eliminar, m_seleccionar, cerrar});
     resize(GridHelper::twipsToPixels(3000 + 2500 + 2500, this) + 60, 460);
 
-    search();
-    m_firstSearch = false;
+    firstSearch();
 }
 
 std::optional<CustomerPick> CustomerListScreen::pick(AppContext& ctx, Messages& messages, QWidget* parent)
@@ -93,7 +69,7 @@ void CustomerListScreen::maintain(AppContext& ctx, Messages& messages, QWidget* 
 
 void CustomerListScreen::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    CatalogListScreen::showEvent(event);
     m_nombre->setFocus();
 }
 
@@ -105,16 +81,15 @@ void CustomerListScreen::search()
         for (const auto& c : m_catalog.search(m_nombre->text(), m_localidad->text()))
             rows.push_back({QString::number(c.id), c.nombre, c.direccion, c.localidad});
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        ScreenKit::showDbError(messages(), e);
     }
-    const QString keep = m_vIdCliente > 0 ? QString::number(m_vIdCliente) : QString();
-    if (GridHelper::fill(m_grid, rows, m_noMatches, keep, ColId) && !m_firstSearch) m_grid->setFocus();
+    fill(rows);
     updateButtons();
 }
 
 void CustomerListScreen::updateButtons()
 {
-    const bool any = m_grid->rowCount() > 0;
+    const bool any = grid()->rowCount() > 0;
     m_editar->setEnabled(any);
     m_eliminar->setEnabled(any);
     m_seleccionar->setEnabled(any);
@@ -127,47 +102,20 @@ void CustomerListScreen::clearFilters()
     search();
 }
 
-qint64 CustomerListScreen::selectedId() const
+std::optional<qint64> CustomerListScreen::openEditor(std::optional<qint64> id)
 {
-    return GridHelper::selectedText(m_grid, ColId).toLongLong();
+    return CustomerEditScreen::edit(ctx(), messages(), id.value_or(0), this);
 }
 
-void CustomerListScreen::act()
+bool CustomerListScreen::removeRow(qint64 id)
 {
-    if (m_mode == ListMode::BUSCAR)
-        selectCurrent();
-    else
-        editSelected();
-}
-
-void CustomerListScreen::addNew()
-{
-    if (const auto id = CustomerEditScreen::edit(m_ctx, m_messages, 0, this)) m_vIdCliente = *id;
-    search();
-}
-
-void CustomerListScreen::editSelected()
-{
-    const qint64 id = selectedId();
-    if (id < 1) return;
-    m_vIdCliente = id;
-    CustomerEditScreen::edit(m_ctx, m_messages, id, this);
-    search();
-}
-
-void CustomerListScreen::deleteSelected()
-{
-    const qint64 id = selectedId();
-    if (id < 1) return;
-    m_vIdCliente = id;
-    if (m_catalog.remove(id, GridHelper::selectedText(m_grid, ColNombre), m_messages)) search();
+    return m_catalog.remove(id, selectedText(ColNombre), messages());
 }
 
 void CustomerListScreen::selectCurrent()
 {
-    const qint64 id = selectedId();
+    const qint64 id = takeSelected();
     if (id < 1) return;
-    m_vIdCliente = id;
-    m_picked = CustomerPick{id, GridHelper::selectedText(m_grid, ColNombre)};
+    m_picked = CustomerPick{id, selectedText(ColNombre)};
     accept();
 }

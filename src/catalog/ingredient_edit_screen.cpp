@@ -79,19 +79,10 @@ IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, 
     form->setColumnStretch(3, 1);
 
     m_nutrientes = ScreenKit::button(this, QStringLiteral("CmdPropiedades"), QStringLiteral("&Nutrientes"));
-    auto* cancelar = ScreenKit::button(this, QStringLiteral("cmdRefresh"), QStringLiteral("Ca&ncelar"));
-    auto* grabar = ScreenKit::button(this, QStringLiteral("cmdUpdate"), QStringLiteral("&Grabar"));
-    auto* cerrar = ScreenKit::button(this, QStringLiteral("cmdClose"), QStringLiteral("&Salir"));
     connect(m_nutrientes, &QPushButton::clicked, this, &IngredientEditScreen::openNutrientValues);
-    connect(cancelar, &QPushButton::clicked, this, &IngredientEditScreen::restore);
-    connect(grabar, &QPushButton::clicked, this, &IngredientEditScreen::save);
-    connect(cerrar, &QPushButton::clicked, this, &IngredientEditScreen::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_nutrientes);
-    buttons->addStretch();
-    buttons->addWidget(cancelar);
-    buttons->addWidget(grabar);
-    buttons->addWidget(cerrar);
+    auto* buttons = ScreenKit::editButtons(
+        this, [this] { restore(); }, [this] { save(); });
+    buttons->insertWidget(0, m_nutrientes);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -117,34 +108,36 @@ std::optional<qint64> IngredientEditScreen::edit(AppContext& ctx, Messages& mess
 
 void IngredientEditScreen::load()
 {
-    try {
-        if (!m_id) {
-            m_ultimo->setText(m_catalog.lastCode());
-            m_ultimo->setVisible(true);
-            m_ultimoLabel->setVisible(true);
-            ScreenKit::setLocked(m_codigo, false);
-            m_nutrientes->setEnabled(false);
-            m_loaded = IngredientRow{};
-            m_codigo->clear();
-            m_nombre->clear();
-            m_unidad->setCurrentIndex(-1);
-            m_unidad->setEditText(QString());
-            m_costo->clear();
-            m_materiaSeca->clear();
-            return;
-        }
-        const auto row = m_catalog.load(*m_id);
-        if (!row) {
+    if (!m_id) {
+        QString last;
+        try {
+            last = m_catalog.lastCode();
+        } catch (const DbError& e) {
             m_found = false;
-            m_messages.error(QStringLiteral("No se encuentra el Producto"));
+            ScreenKit::showDbError(m_messages, e);
             return;
         }
-        m_loaded = *row;
-    } catch (const DbError& e) {
-        m_found = false;
-        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        m_ultimo->setText(last);
+        m_ultimo->setVisible(true);
+        m_ultimoLabel->setVisible(true);
+        ScreenKit::setLocked(m_codigo, false);
+        m_nutrientes->setEnabled(false);
+        m_loaded = IngredientRow{};
+        m_codigo->clear();
+        m_nombre->clear();
+        m_unidad->setCurrentIndex(-1);
+        m_unidad->setEditText(QString());
+        m_costo->clear();
+        m_materiaSeca->clear();
         return;
     }
+    const auto row = ScreenKit::loadRow(m_messages, QStringLiteral("No se encuentra el Producto"),
+                                        [this] { return m_catalog.load(*m_id); });
+    if (!row) {
+        m_found = false;
+        return;
+    }
+    m_loaded = *row;
     // The last code of the type only helps while choosing a new one.
     m_ultimo->clear();
     m_ultimo->setVisible(false);
@@ -210,7 +203,7 @@ bool IngredientEditScreen::save()
 void IngredientEditScreen::reject()
 {
     // A save that was asked for and refused keeps the screen open, so that nothing typed is lost.
-    if (hasChanges() && m_messages.question(QStringLiteral("¿Desea Grabar las Modificaciones?")) && !save()) return;
+    if (hasChanges() && ScreenKit::askToSave(m_messages) && !save()) return;
     QDialog::reject();
 }
 

@@ -4,14 +4,12 @@
 #include "catalog/ingredient_values_screen.h"
 #include "catalog/nutrient_list_screen.h"
 #include "common/grid_helper.h"
-#include "common/messages.h"
 #include "common/number_format.h"
 #include "common/numeric_input.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
 #include "reports/catalog_reports.h"
-#include "reports/list_report_preview.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace {
 enum Column { ColId, ColCodigo, ColNombre, ColUnidad, ColCosto, ColMateriaSeca };
@@ -28,8 +25,7 @@ enum Column { ColId, ColCodigo, ColNombre, ColUnidad, ColCosto, ColMateriaSeca }
 
 IngredientListScreen::IngredientListScreen(AppContext& ctx, Messages& messages, ListMode mode,
                                            const QPixmap& typePicture, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_mode(mode), m_picture(typePicture),
-      m_catalog(ctx.conn(), ctx.gIdBase)
+    : CatalogListScreen(ctx, messages, mode, parent), m_picture(typePicture), m_catalog(ctx.conn(), ctx.gIdBase)
 {
     setObjectName(QStringLiteral("frmproductos"));
     setWindowTitle(QStringLiteral("Ingredientes"));
@@ -101,47 +97,26 @@ IngredientListScreen::IngredientListScreen(AppContext& ctx, Messages& messages, 
     top->addWidget(ScreenKit::typePicture(this, typePicture), 0, Qt::AlignTop);
     top->addLayout(filters, 1);
 
-    m_grid = new QTableWidget(this);
-    m_grid->setObjectName(QStringLiteral("flexgrid1"));
-    GridHelper::setColumns(m_grid, {{QString(), 0},
-                                    {QStringLiteral("Código"), 1000},
-                                    {QStringLiteral("Descripción"), GridHelper::kRestOfWidth},
-                                    {QStringLiteral("Unidad"), 1100},
-                                    {QStringLiteral("Costo"), 1000, Qt::AlignRight | Qt::AlignVCenter},
-                                    {QString(), 0}});
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { act(); });
-    ScreenKit::onEnter(m_grid, [this] { act(); });
-    m_noMatches = ScreenKit::noMatchesLabel(this);
+    createGrid({{QString(), 0},
+                {QStringLiteral("Código"), 1000},
+                {QStringLiteral("Descripción"), GridHelper::kRestOfWidth},
+                {QStringLiteral("Unidad"), 1100},
+                {QStringLiteral("Costo"), 1000, Qt::AlignRight | Qt::AlignVCenter},
+                {QString(), 0}});
 
-    auto* nuevo = ScreenKit::button(this, QStringLiteral("cmdAdd"), QStringLiteral("&Nuevo"));
-    m_editar = ScreenKit::button(this, QStringLiteral("cmdEditar"), QStringLiteral("&Editar"));
-    m_eliminar = ScreenKit::button(this, QStringLiteral("cmdDelete"), QStringLiteral("E&liminar"));
+    auto* nuevo = commandButton(Command::New, QStringLiteral("&Nuevo"));
+    m_editar = commandButton(Command::Edit, QStringLiteral("&Editar"));
+    m_eliminar = commandButton(Command::Delete, QStringLiteral("E&liminar"));
     m_nutrientes = ScreenKit::button(this, QStringLiteral("CmdPropiedades"), QStringLiteral("Nut&rientes"));
-    auto* imprimir = ScreenKit::button(this, QStringLiteral("cmdImprimir"), QStringLiteral("&Imprimir"));
-    m_seleccionar = ScreenKit::button(this, QStringLiteral("command4"), QStringLiteral("&Seleccionar"));
-    auto* cerrar = ScreenKit::button(this, QStringLiteral("cmdClose"), QStringLiteral("Sa&lir"));
-    connect(nuevo, &QPushButton::clicked, this, &IngredientListScreen::addNew);
-    connect(m_editar, &QPushButton::clicked, this, &IngredientListScreen::editSelected);
-    connect(m_eliminar, &QPushButton::clicked, this, &IngredientListScreen::deleteSelected);
     connect(m_nutrientes, &QPushButton::clicked, this, &IngredientListScreen::openNutrientValues);
+    auto* imprimir = ScreenKit::button(this, QStringLiteral("cmdImprimir"), QStringLiteral("&Imprimir"));
     connect(imprimir, &QPushButton::clicked, this, &IngredientListScreen::print);
-    connect(m_seleccionar, &QPushButton::clicked, this, &IngredientListScreen::selectCurrent);
-    connect(cerrar, &QPushButton::clicked, this, &IngredientListScreen::reject);
-    m_seleccionar->setVisible(mode == ListMode::BUSCAR);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_noMatches);
-    buttons->addStretch();
-    for (QPushButton* b : {nuevo, m_editar, m_eliminar, m_nutrientes, imprimir, m_seleccionar, cerrar})
-        buttons->addWidget(b);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_grid, 1);
-    layout->addLayout(buttons);
+    m_seleccionar = commandButton(Command::Select, QStringLiteral("&Seleccionar"));
+    auto* cerrar = commandButton(Command::Close, QStringLiteral("Sa&lir"));
+    arrange(top, {nuevo, m_editar, m_eliminar, m_nutrientes, imprimir, m_seleccionar, cerrar});
     resize(860, 560);
 
-    search();
-    m_firstSearch = false;
+    firstSearch();
     m_codeFrom->setFocus();
 }
 
@@ -178,7 +153,7 @@ bool IngredientListScreen::search()
 {
     const IngredientFilter f = filter();
     if (const auto refusal = IngredientCatalog::checkFilter(f)) {
-        m_messages.error(refusal->message);
+        messages().error(refusal->message);
         using F = IngredientCatalog::Field;
         QLineEdit* box = refusal->field == F::CostFrom    ? m_costFrom
                          : refusal->field == F::CostTo    ? m_costTo
@@ -192,20 +167,20 @@ bool IngredientListScreen::search()
     try {
         for (const auto& r : m_catalog.search(f))
             rows.push_back({QString::number(r.id), r.codigo, r.nombre, r.unidad,
-                            NumberFormat::format(r.costo, QStringLiteral("0.0000"), m_ctx.gSepDecimal),
+                            NumberFormat::format(r.costo, QStringLiteral("0.0000"), ctx().gSepDecimal),
                             QString::number(r.materia_seca)});
         m_lastFilter = f;
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        ScreenKit::showDbError(messages(), e);
     }
-    if (GridHelper::fill(m_grid, rows, m_noMatches, m_keepId, ColId) && !m_firstSearch) m_grid->setFocus();
+    fill(rows);
     updateButtons();
     return true;
 }
 
 void IngredientListScreen::updateButtons()
 {
-    const bool any = m_grid->rowCount() > 0;
+    const bool any = grid()->rowCount() > 0;
     m_editar->setEnabled(any);
     m_eliminar->setEnabled(any);
     m_nutrientes->setEnabled(any);
@@ -225,7 +200,7 @@ void IngredientListScreen::clearFilters()
 
 void IngredientListScreen::chooseNutrient()
 {
-    const auto picked = NutrientListScreen::pick(m_ctx, m_messages, this, m_picture);
+    const auto picked = NutrientListScreen::pick(ctx(), messages(), this, m_picture);
     if (!picked || picked->id < 1) {
         m_nutrientId = 0;
         m_nutriente->clear();
@@ -235,49 +210,21 @@ void IngredientListScreen::chooseNutrient()
     m_nutriente->setText(picked->nombre);
 }
 
-qint64 IngredientListScreen::selectedId() const
+std::optional<qint64> IngredientListScreen::openEditor(std::optional<qint64> id)
 {
-    return GridHelper::selectedText(m_grid, ColId).toLongLong();
+    return IngredientEditScreen::edit(ctx(), messages(), id, this);
 }
 
-void IngredientListScreen::act()
+bool IngredientListScreen::removeRow(qint64 id)
 {
-    if (m_mode == ListMode::BUSCAR)
-        selectCurrent();
-    else
-        editSelected();
-}
-
-void IngredientListScreen::addNew()
-{
-    if (const auto id = IngredientEditScreen::edit(m_ctx, m_messages, std::nullopt, this))
-        m_keepId = QString::number(*id);
-    search();
-}
-
-void IngredientListScreen::editSelected()
-{
-    const qint64 id = selectedId();
-    if (id < 1) return;
-    m_keepId = QString::number(id);
-    IngredientEditScreen::edit(m_ctx, m_messages, id, this);
-    search();
-}
-
-void IngredientListScreen::deleteSelected()
-{
-    const qint64 id = selectedId();
-    if (id < 1) return;
-    m_keepId = QString::number(id);
-    if (m_catalog.remove(id, GridHelper::selectedText(m_grid, ColNombre), m_messages)) search();
+    return m_catalog.remove(id, selectedText(ColNombre), messages());
 }
 
 void IngredientListScreen::openNutrientValues()
 {
-    const qint64 id = selectedId();
+    const qint64 id = takeSelected();
     if (id < 1) return;
-    m_keepId = QString::number(id);
-    IngredientValuesScreen screen(m_ctx, m_messages, id, GridHelper::selectedText(m_grid, ColNombre).trimmed(), this);
+    IngredientValuesScreen screen(ctx(), messages(), id, selectedText(ColNombre).trimmed(), this);
     screen.exec();
 }
 
@@ -292,24 +239,16 @@ void IngredientListScreen::selectCurrent()
             accept();
         }
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        ScreenKit::showDbError(messages(), e);
     }
 }
 
 ListReport IngredientListScreen::report() const
 {
-    return CatalogReports::ingredients(m_catalog.search(m_lastFilter), m_ctx.gSepDecimal);
+    return CatalogReports::ingredients(m_catalog.search(m_lastFilter), ctx().gSepDecimal);
 }
 
 void IngredientListScreen::print()
 {
-    std::optional<ListReport> printed;
-    try {
-        WaitCursor wait;
-        printed = report();
-    } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
-        return;
-    }
-    ListReportPreview::exec(*printed, this);
+    preview([this] { return report(); });
 }

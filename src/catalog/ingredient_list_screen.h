@@ -1,24 +1,19 @@
 #pragma once
 
+#include "catalog/catalog_list_screen.h"
 #include "catalog/ingredient_catalog.h"
-#include "catalog/screen_kit.h"
 #include "reports/list_report.h"
 
-#include <QDialog>
 #include <QPixmap>
 #include <optional>
 
-class AppContext;
-class Messages;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
 
 // `frmproductos`: searches the ingredients of the current formulation type; maintains them
 // ("ABM") or picks one ("BUSCAR").
-class IngredientListScreen : public QDialog {
+class IngredientListScreen : public CatalogListScreen {
     Q_OBJECT
 public:
     IngredientListScreen(AppContext& ctx, Messages& messages, ListMode mode, const QPixmap& typePicture = QPixmap(),
@@ -37,23 +32,20 @@ public:
     bool search();
     void clearFilters();
     void chooseNutrient();
-    void addNew();
-    void editSelected();
-    void deleteSelected();
     void openNutrientValues();
-    void selectCurrent();
+    void selectCurrent() override;
     // What "Imprimir" prints: the last search again, by description.
     ListReport report() const;
     void print();
 
+protected:
+    std::optional<qint64> openEditor(std::optional<qint64> id) override;
+    bool removeRow(qint64 id) override;
+    void searchAgain() override { search(); }
+
 private:
-    void act();
-    qint64 selectedId() const;
     void updateButtons();
 
-    AppContext& m_ctx;
-    Messages& m_messages;
-    ListMode m_mode;
     QPixmap m_picture;
     IngredientCatalog m_catalog;
     QLineEdit* m_codeFrom;
@@ -65,15 +57,11 @@ private:
     QLineEdit* m_nutriente;
     QLineEdit* m_valueFrom;
     QLineEdit* m_valueTo;
-    QTableWidget* m_grid;
-    QLabel* m_noMatches;
     QPushButton* m_editar;
     QPushButton* m_eliminar;
     QPushButton* m_nutrientes;
     QPushButton* m_seleccionar;
     qint64 m_nutrientId = 0;
     IngredientFilter m_lastFilter;
-    QString m_keepId;
-    bool m_firstSearch = true;
     std::optional<IngredientPick> m_picked;
 };

@@ -87,7 +87,7 @@ void IngredientValuesScreen::open(AppContext& ctx, Messages& messages, qint64 in
     try {
         caption = IngredientCatalog(ctx.conn(), ctx.gIdBase).name(ingredientId).value_or(QString()).trimmed();
     } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        ScreenKit::showDbError(messages, e);
         return;
     }
     IngredientValuesScreen screen(ctx, messages, ingredientId, caption, parent);
@@ -102,7 +102,7 @@ void IngredientValuesScreen::list()
             rows.push_back({QString::number(r.idProducto), QString::number(r.idPropiedad), r.nombre,
                             IngredientNutrientValues::valueText(r.valor, m_ctx.gSepDecimal)});
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        ScreenKit::showDbError(m_messages, e);
     }
     GridHelper::fill(m_grid, rows, m_noMatches, m_keepId, ColPropiedad);
 }

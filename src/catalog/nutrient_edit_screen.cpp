@@ -1,18 +1,14 @@
 #include "catalog/nutrient_edit_screen.h"
 
 #include "catalog/screen_kit.h"
-#include "common/messages.h"
 #include "common/numeric_input.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
-#include "data/db_error.h"
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 NutrientEditScreen::NutrientEditScreen(AppContext& ctx, Messages& messages, std::optional<qint64> id, QWidget* parent)
@@ -38,17 +34,8 @@ NutrientEditScreen::NutrientEditScreen(AppContext& ctx, Messages& messages, std:
     form->addWidget(m_unidad, 1, 1, Qt::AlignLeft);
     form->setColumnStretch(1, 1);
 
-    auto* cancelar = ScreenKit::button(this, QStringLiteral("cmdRefresh"), QStringLiteral("Ca&ncelar"));
-    auto* grabar = ScreenKit::button(this, QStringLiteral("cmdUpdate"), QStringLiteral("&Grabar"));
-    auto* cerrar = ScreenKit::button(this, QStringLiteral("cmdClose"), QStringLiteral("&Salir"));
-    connect(cancelar, &QPushButton::clicked, this, &NutrientEditScreen::restore);
-    connect(grabar, &QPushButton::clicked, this, &NutrientEditScreen::save);
-    connect(cerrar, &QPushButton::clicked, this, &NutrientEditScreen::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancelar);
-    buttons->addWidget(grabar);
-    buttons->addWidget(cerrar);
+    auto* buttons = ScreenKit::editButtons(
+        this, [this] { restore(); }, [this] { save(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -57,17 +44,12 @@ NutrientEditScreen::NutrientEditScreen(AppContext& ctx, Messages& messages, std:
     resize(480, 150);
 
     if (m_id) {
-        try {
-            if (const auto row = m_catalog.load(*m_id))
-                m_loaded = *row;
-            else {
-                m_found = false;
-                m_messages.error(QStringLiteral("No se encuentra el Nutriente"));
-            }
-        } catch (const DbError& e) {
+        const auto row = ScreenKit::loadRow(m_messages, QStringLiteral("No se encuentra el Nutriente"),
+                                            [this] { return m_catalog.load(*m_id); });
+        if (row)
+            m_loaded = *row;
+        else
             m_found = false;
-            m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
-        }
     }
     restore();
 }
@@ -117,7 +99,7 @@ bool NutrientEditScreen::save()
 void NutrientEditScreen::reject()
 {
     // A save that was asked for and refused keeps the screen open, so that nothing typed is lost.
-    if (hasChanges() && m_messages.question(QStringLiteral("¿Desea Grabar las Modificaciones?"))) {
+    if (hasChanges() && ScreenKit::askToSave(m_messages)) {
         save();
         return;
     }

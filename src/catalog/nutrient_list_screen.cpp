@@ -1,21 +1,15 @@
 #include "catalog/nutrient_list_screen.h"
 
 #include "catalog/nutrient_edit_screen.h"
-#include "common/grid_helper.h"
-#include "common/messages.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
 #include "reports/catalog_reports.h"
-#include "reports/list_report_preview.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace {
 enum Column { ColId, ColNombre, ColUnidad };
@@ -23,7 +17,7 @@ enum Column { ColId, ColNombre, ColUnidad };
 
 NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, ListMode mode, const QPixmap& typePicture,
                                        QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_mode(mode), m_picture(typePicture), m_catalog(ctx.conn())
+    : CatalogListScreen(ctx, messages, mode, parent), m_catalog(ctx.conn())
 {
     setObjectName(QStringLiteral("frmpropiedades"));
     setWindowTitle(QStringLiteral("Nutrientes"));
@@ -41,41 +35,20 @@ NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, List
     top->addWidget(buscar);
     top->addWidget(limpiar);
 
-    m_grid = new QTableWidget(this);
-    m_grid->setObjectName(QStringLiteral("flexgrid1"));
-    GridHelper::setColumns(
-        m_grid,
+    createGrid(
         {{QString(), 0}, {QStringLiteral("Descripción"), GridHelper::kRestOfWidth}, {QStringLiteral("Unidad"), 1000}});
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { act(); });
-    ScreenKit::onEnter(m_grid, [this] { act(); });
-    m_noMatches = ScreenKit::noMatchesLabel(this);
 
-    auto* nuevo = ScreenKit::button(this, QStringLiteral("cmdAdd"), QStringLiteral("&Nuevo"));
-    auto* editar = ScreenKit::button(this, QStringLiteral("cmdEditar"), QStringLiteral("&Editar"));
-    auto* eliminar = ScreenKit::button(this, QStringLiteral("cmdDelete"), QStringLiteral("E&liminar"));
+    auto* nuevo = commandButton(Command::New, QStringLiteral("&Nuevo"));
+    auto* editar = commandButton(Command::Edit, QStringLiteral("&Editar"));
+    auto* eliminar = commandButton(Command::Delete, QStringLiteral("E&liminar"));
     auto* imprimir = ScreenKit::button(this, QStringLiteral("cmdImprimir"), QStringLiteral("&Imprimir"));
-    auto* seleccionar = ScreenKit::button(this, QStringLiteral("command4"), QStringLiteral("Se&leccionar"));
-    auto* cerrar = ScreenKit::button(this, QStringLiteral("cmdClose"), QStringLiteral("&Salir"));
-    connect(nuevo, &QPushButton::clicked, this, &NutrientListScreen::addNew);
-    connect(editar, &QPushButton::clicked, this, &NutrientListScreen::editSelected);
-    connect(eliminar, &QPushButton::clicked, this, &NutrientListScreen::deleteSelected);
     connect(imprimir, &QPushButton::clicked, this, &NutrientListScreen::print);
-    connect(seleccionar, &QPushButton::clicked, this, &NutrientListScreen::selectCurrent);
-    connect(cerrar, &QPushButton::clicked, this, &NutrientListScreen::reject);
-    seleccionar->setVisible(mode == ListMode::BUSCAR);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_noMatches);
-    buttons->addStretch();
-    for (QPushButton* b : {nuevo, editar, eliminar, imprimir, seleccionar, cerrar}) buttons->addWidget(b);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_grid, 1);
-    layout->addLayout(buttons);
+    auto* seleccionar = commandButton(Command::Select, QStringLiteral("Se&leccionar"));
+    auto* cerrar = commandButton(Command::Close, QStringLiteral("&Salir"));
+    arrange(top, {nuevo, editar, eliminar, imprimir, seleccionar, cerrar});
     resize(640, 480);
 
-    search();
-    m_firstSearch = false;
+    firstSearch();
     m_descripcion->setFocus();
 }
 
@@ -102,9 +75,9 @@ void NutrientListScreen::search()
             rows.push_back({QString::number(r.id), r.nombre, r.unidad});
         m_lastFilter = m_descripcion->text();
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        ScreenKit::showDbError(messages(), e);
     }
-    if (GridHelper::fill(m_grid, rows, m_noMatches, m_keepId, ColId) && !m_firstSearch) m_grid->setFocus();
+    fill(rows);
 }
 
 void NutrientListScreen::clearFilters()
@@ -113,48 +86,21 @@ void NutrientListScreen::clearFilters()
     search();
 }
 
-qint64 NutrientListScreen::selectedId() const
+std::optional<qint64> NutrientListScreen::openEditor(std::optional<qint64> id)
 {
-    return GridHelper::selectedText(m_grid, ColId).toLongLong();
+    return NutrientEditScreen::edit(ctx(), messages(), id, this);
 }
 
-void NutrientListScreen::act()
+bool NutrientListScreen::removeRow(qint64 id)
 {
-    if (m_mode == ListMode::BUSCAR)
-        selectCurrent();
-    else
-        editSelected();
-}
-
-void NutrientListScreen::addNew()
-{
-    if (const auto id = NutrientEditScreen::edit(m_ctx, m_messages, std::nullopt, this))
-        m_keepId = QString::number(*id);
-    search();
-}
-
-void NutrientListScreen::editSelected()
-{
-    const qint64 id = selectedId();
-    if (id < 1) return;
-    m_keepId = QString::number(id);
-    NutrientEditScreen::edit(m_ctx, m_messages, id, this);
-    search();
-}
-
-void NutrientListScreen::deleteSelected()
-{
-    const qint64 id = selectedId();
-    if (id < 1) return;
-    m_keepId = QString::number(id);
-    if (m_catalog.remove(id, GridHelper::selectedText(m_grid, ColNombre), m_messages)) search();
+    return m_catalog.remove(id, selectedText(ColNombre), messages());
 }
 
 void NutrientListScreen::selectCurrent()
 {
     const qint64 id = selectedId();
     if (id < 1) return;
-    m_picked = NutrientPick{id, GridHelper::selectedText(m_grid, ColNombre)};
+    m_picked = NutrientPick{id, selectedText(ColNombre)};
     accept();
 }
 
@@ -165,13 +111,5 @@ ListReport NutrientListScreen::report() const
 
 void NutrientListScreen::print()
 {
-    std::optional<ListReport> printed;
-    try {
-        WaitCursor wait;
-        printed = report();
-    } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
-        return;
-    }
-    ListReportPreview::exec(*printed, this);
+    preview([this] { return report(); });
 }

@@ -1,22 +1,16 @@
 #pragma once
 
+#include "catalog/catalog_list_screen.h"
 #include "catalog/nutrient_catalog.h"
-#include "catalog/screen_kit.h"
 #include "reports/list_report.h"
 
-#include <QDialog>
 #include <QPixmap>
 #include <optional>
 
-class AppContext;
-class Messages;
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QTableWidget;
 
 // `frmpropiedades`: searches the nutrients; maintains them ("ABM") or picks one ("BUSCAR").
-class NutrientListScreen : public QDialog {
+class NutrientListScreen : public CatalogListScreen {
     Q_OBJECT
 public:
     NutrientListScreen(AppContext& ctx, Messages& messages, ListMode mode, const QPixmap& typePicture = QPixmap(),
@@ -32,28 +26,19 @@ public:
     std::optional<NutrientPick> picked() const { return m_picked; }
     void search();
     void clearFilters();
-    void addNew();
-    void editSelected();
-    void deleteSelected();
-    void selectCurrent();
+    void selectCurrent() override;
     // What "Imprimir" prints: the last search again, by description.
     ListReport report() const;
     void print();
 
-private:
-    void act();
-    qint64 selectedId() const;
+protected:
+    std::optional<qint64> openEditor(std::optional<qint64> id) override;
+    bool removeRow(qint64 id) override;
+    void searchAgain() override { search(); }
 
-    AppContext& m_ctx;
-    Messages& m_messages;
-    ListMode m_mode;
-    QPixmap m_picture;
+private:
     NutrientCatalog m_catalog;
     QLineEdit* m_descripcion;
-    QTableWidget* m_grid;
-    QLabel* m_noMatches;
     QString m_lastFilter;
-    QString m_keepId;
-    bool m_firstSearch = true;
     std::optional<NutrientPick> m_picked;
 };

@@ -2,6 +2,8 @@
 
 #include "common/grid_helper.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,4 +96,30 @@ bool ScreenKit::isLocked(const QLineEdit* box)
 void ScreenKit::onEnter(QWidget* widget, std::function<void()> action)
 {
     widget->installEventFilter(new EnterFilter(widget, std::move(action)));
+}
+
+void ScreenKit::showDbError(Messages& messages, const DbError& error)
+{
+    messages.errorScreen(QStringLiteral("Se ha producido un error"), error.code(), error.text());
+}
+
+QHBoxLayout* ScreenKit::editButtons(QDialog* screen, std::function<void()> cancel, std::function<void()> save)
+{
+    auto* cancelar = button(screen, QStringLiteral("cmdRefresh"), QStringLiteral("Ca&ncelar"));
+    auto* grabar = button(screen, QStringLiteral("cmdUpdate"), QStringLiteral("&Grabar"));
+    auto* cerrar = button(screen, QStringLiteral("cmdClose"), QStringLiteral("&Salir"));
+    QObject::connect(cancelar, &QPushButton::clicked, screen, std::move(cancel));
+    QObject::connect(grabar, &QPushButton::clicked, screen, std::move(save));
+    QObject::connect(cerrar, &QPushButton::clicked, screen, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(cancelar);
+    row->addWidget(grabar);
+    row->addWidget(cerrar);
+    return row;
+}
+
+bool ScreenKit::askToSave(Messages& messages)
+{
+    return messages.question(QStringLiteral("¿Desea Grabar las Modificaciones?"));
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "common/messages.h"
+#include "data/db_error.h"
+
 #include <QString>
 #include <functional>
+#include <optional>
 
+class QDialog;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPixmap;
@@ -29,4 +35,25 @@ public:
     // Enter (either key) on `widget` runs `action` instead of whatever the widget would do. Install
     // it after any other key behaviour of the widget, so that it is seen first.
     static void onEnter(QWidget* widget, std::function<void()> action);
+    // A failed read, on the error screen.
+    static void showDbError(Messages& messages, const DbError& error);
+
+    // An edit screen's "Cancelar", "Grabar" and "Salir" (which closes through `screen`'s reject()),
+    // on the right of a row.
+    static QHBoxLayout* editButtons(QDialog* screen, std::function<void()> cancel, std::function<void()> save);
+    // The question an edit screen asks when closed with changes; true for Yes.
+    static bool askToSave(Messages& messages);
+    // Reads the row an edit screen opens on; a missing row or a failed read is reported, and gives none.
+    template <class Load>
+    static auto loadRow(Messages& messages, const QString& notFound, Load load) -> decltype(load())
+    {
+        try {
+            auto row = load();
+            if (!row) messages.error(notFound);
+            return row;
+        } catch (const DbError& e) {
+            showDbError(messages, e);
+            return std::nullopt;
+        }
+    }
 };
