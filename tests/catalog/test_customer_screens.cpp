@@ -1,6 +1,7 @@
 #include "catalog/customer_edit_screen.h"
 #include "catalog/customer_list_screen.h"
 #include "modal.h"
+#include "screen_test_kit.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 
@@ -27,13 +28,6 @@ void seed(Database& db)
     db.exec(sql, {1, "Granja Norte", "Ruta 5", "Pergamino", "0247", ""});
     db.exec(sql, {2, "Avícola Sur", "Calle 9", "Tandil", "", ""});
 }
-
-QStringList column(QTableWidget* grid, int c)
-{
-    QStringList out;
-    for (int r = 0; r < grid->rowCount(); ++r) out << grid->item(r, c)->text();
-    return out;
-}
 } // namespace
 
 void TestCustomerScreens::listColumnsAndFilters()
@@ -42,9 +36,7 @@ void TestCustomerScreens::listColumnsAndFilters()
     seed(t.db());
     ScriptedMessages messages;
     CustomerListScreen list(t.ctx, messages, ListMode::ABM);
-    list.show();
-    list.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&list));
+    showActive(list);
     QCOMPARE(list.objectName(), QStringLiteral("frmClientes"));
     QCOMPARE(list.windowTitle(), QStringLiteral("Clientes"));
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&list, "Text1"));
@@ -115,10 +107,7 @@ void TestCustomerScreens::newCustomerFromList()
 
 void TestCustomerScreens::editScreenCloseWithChanges_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("answer");
-    QTest::addColumn<QString>("stored");
-    QTest::addColumn<bool>("closed");
+    closeWithChangesColumns("name");
     QTest::newRow("Yes") << "Granja Norte SA" << true << "Granja Norte SA" << true;
     QTest::newRow("No") << "Granja Norte SA" << false << "Granja Norte" << true;
     QTest::newRow("Yes with the name cleared: refused, stays") << "" << true << "Granja Norte" << false;
@@ -138,10 +127,7 @@ void TestCustomerScreens::editScreenCloseWithChanges()
     edit.show();
     QCOMPARE(child<QLineEdit>(&edit, "Text3")->text(), QStringLiteral("Pergamino"));
     child<QLineEdit>(&edit, "Text1")->setText(name);
-    child<QPushButton>(&edit, "cmdClose")->click();
-    QCOMPARE(messages.shown[0].text, QStringLiteral("¿Desea Grabar las Modificaciones?"));
-    QCOMPARE(t.db().scalar("select nombre from clientes where idCliente=1").toString(), stored);
-    QCOMPARE(edit.isVisible(), !closed);
+    checkCloseWithChanges(edit, messages, t.db(), "select nombre from clientes where idCliente=1", stored, closed);
 }
 
 QTEST_MAIN(TestCustomerScreens)

@@ -3,6 +3,7 @@
 #include "catalog_fixture.h"
 #include "common/grid_helper.h"
 #include "modal.h"
+#include "screen_test_kit.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 
@@ -50,27 +51,6 @@ void seed(Database& db)
     fixture::value(db, 1, 1, 8.5);
     fixture::value(db, 2, 1, 44);
     fixture::value(db, 3, 1, 15);
-}
-
-QStringList column(QTableWidget* grid, int c)
-{
-    QStringList out;
-    for (int r = 0; r < grid->rowCount(); ++r) out << grid->item(r, c)->text();
-    return out;
-}
-
-void showActive(QWidget& w)
-{
-    w.show();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-}
-
-int rowOf(QTableWidget* grid, int c, const QString& text)
-{
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->item(r, c)->text() == text) return r;
-    return -1;
 }
 } // namespace
 
@@ -319,10 +299,7 @@ void TestIngredientScreens::refusalFocusesField()
 
 void TestIngredientScreens::closeWithChanges_data()
 {
-    QTest::addColumn<QString>("dryMatter");
-    QTest::addColumn<bool>("answer");
-    QTest::addColumn<QString>("stored");
-    QTest::addColumn<bool>("closed");
+    closeWithChangesColumns("dryMatter");
     QTest::newRow("Yes saves") << "80" << true << "Maíz partido" << true;
     QTest::newRow("No discards") << "80" << false << "Maíz molido" << true;
     // Answering Yes to a save that is refused keeps the screen, and what was typed, open.
@@ -343,11 +320,8 @@ void TestIngredientScreens::closeWithChanges()
     showActive(edit);
     child<QLineEdit>(&edit, "Text2")->setText("Maíz partido");
     child<QLineEdit>(&edit, "Text4")->setText(dryMatter);
-    child<QPushButton>(&edit, "cmdClose")->click();
-    QCOMPARE(messages.shown[0].text, QStringLiteral("¿Desea Grabar las Modificaciones?"));
+    checkCloseWithChanges(edit, messages, t.db(), "select nombre from productos where id_producto=1", stored, closed);
     QCOMPARE(messages.shown[0].icon, Messages::Icon::Question);
-    QCOMPARE(t.db().scalar("select nombre from productos where id_producto=1").toString(), stored);
-    QCOMPARE(edit.isVisible(), !closed);
 }
 
 void TestIngredientScreens::cancelRestoresLoadedValues()

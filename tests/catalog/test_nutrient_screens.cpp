@@ -2,6 +2,7 @@
 #include "catalog/nutrient_list_screen.h"
 #include "catalog_fixture.h"
 #include "modal.h"
+#include "screen_test_kit.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 
@@ -35,13 +36,6 @@ void seed(Database& db)
     fixture::nutrient(db, 3, QStringLiteral("calcio"), QStringLiteral("%"));
     fixture::ingredient(db, 1, 1, QStringLiteral("1"), QStringLiteral("Maíz"));
     fixture::value(db, 1, 1, 8);
-}
-
-QStringList column(QTableWidget* grid, int c)
-{
-    QStringList out;
-    for (int r = 0; r < grid->rowCount(); ++r) out << grid->item(r, c)->text();
-    return out;
 }
 } // namespace
 
@@ -160,10 +154,7 @@ void TestNutrientScreens::editScreenLoadsUnit()
 
 void TestNutrientScreens::closeWithChanges_data()
 {
-    QTest::addColumn<QString>("unit");
-    QTest::addColumn<bool>("answer");
-    QTest::addColumn<QString>("stored");
-    QTest::addColumn<bool>("closed");
+    closeWithChangesColumns("unit");
     QTest::newRow("unit typed outside the list, Yes") << "g/kg" << true << "g/kg" << true;
     QTest::newRow("No") << "PPM" << false << "Mcal" << true;
     QTest::newRow("Yes, refused: stays open") << "" << true << "Mcal" << false;
@@ -182,10 +173,8 @@ void TestNutrientScreens::closeWithChanges()
     NutrientEditScreen edit(t.ctx, messages, qint64(2));
     edit.show();
     child<QComboBox>(&edit, "Combo1")->setCurrentText(unit);
-    child<QPushButton>(&edit, "cmdClose")->click();
-    QCOMPARE(messages.shown[0].text, QStringLiteral("¿Desea Grabar las Modificaciones?"));
-    QCOMPARE(t.db().scalar("select unidad from propiedades where id_propiedad=2").toString(), stored);
-    QCOMPARE(edit.isVisible(), !closed);
+    checkCloseWithChanges(edit, messages, t.db(), "select unidad from propiedades where id_propiedad=2", stored,
+                          closed);
 }
 
 void TestNutrientScreens::deleteFromList()

@@ -1,6 +1,7 @@
 #include "catalog/ingredient_values_screen.h"
 #include "catalog_fixture.h"
 #include "modal.h"
+#include "screen_test_kit.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 
@@ -35,13 +36,6 @@ void seed(Database& db)
     fixture::value(db, 1, 2, 3.3);
     fixture::value(db, 1, 3, 0);
     fixture::value(db, 1, 4, 0);
-}
-
-QStringList column(QTableWidget* grid, int c)
-{
-    QStringList out;
-    for (int r = 0; r < grid->rowCount(); ++r) out << grid->item(r, c)->text();
-    return out;
 }
 
 double stored(Database& db, int nutrient)
