@@ -1,9 +1,9 @@
 #include "catalog/customer_catalog.h"
 
+#include "catalog/catalog_write.h"
 #include "catalog/name_search.h"
 #include "common/messages.h"
 #include "data/database.h"
-#include "data/db_error.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 
@@ -52,7 +52,7 @@ std::optional<qint64> CustomerCatalog::save(const Customer& c, Messages& message
     }
     const QVariantList fields{c.nombre.trimmed(), c.direccion.trimmed(), c.localidad.trimmed(), c.telefono.trimmed(),
                               c.mail.trimmed()};
-    try {
+    return CatalogWrite::save(messages, [&]() -> std::optional<qint64> {
         if (c.id < 1) {
             Transaction tx(m_db);
             const qint64 id = m_db.newKey(QStringLiteral("clientes"), QStringLiteral("idCliente"));
@@ -65,21 +65,14 @@ std::optional<qint64> CustomerCatalog::save(const Customer& c, Messages& message
         const int changed = m_db.exec(QStringLiteral("update clientes set nombre=?,direccion=?,localidad=?,telefono=?,"
                                                      "mail=? where idCliente=?"),
                                       fields + QVariantList{c.id});
-        if (changed == 0) {
-            messages.plain(QStringLiteral("Se ha producido un error"));
-            return std::nullopt;
-        }
+        if (!CatalogWrite::updated(changed, messages)) return std::nullopt;
         return c.id;
-    } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
-        return std::nullopt;
-    }
+    });
 }
 
 bool CustomerCatalog::remove(qint64 id, const QString& nombre, Messages& messages)
 {
-    if (!messages.question(QStringLiteral("Desea eliminar el Cliente ") + nombre + QStringLiteral(" ?"))) return false;
-    try {
+    return CatalogWrite::remove(messages, QStringLiteral("Cliente"), nombre, [&] {
         if (Statement(m_db, QStringLiteral("select 1 from formulas where idCliente=? limit 1"), {id}).next()) {
             messages.plain(QStringLiteral("El Cliente << ") + nombre.trimmed() +
                            QStringLiteral(" >> posee Formulas Cargadas "));
@@ -87,8 +80,5 @@ bool CustomerCatalog::remove(qint64 id, const QString& nombre, Messages& message
         }
         m_db.exec(QStringLiteral("delete from clientes where idCliente=?"), {id});
         return true;
-    } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible eliminar el Registro"), e.code(), e.text());
-        return false;
-    }
+    });
 }

@@ -1,11 +1,11 @@
 #include "catalog/ingredient_catalog.h"
 
+#include "catalog/catalog_write.h"
 #include "catalog/name_search.h"
 #include "common/fixed_width_code.h"
 #include "common/messages.h"
 #include "common/number_format.h"
 #include "data/database.h"
-#include "data/db_error.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 
@@ -164,11 +164,13 @@ IngredientCatalog::SaveResult IngredientCatalog::save(std::optional<qint64> id, 
     const QString unidad = f.unidad.trimmed();
     const double costo = *NumberFormat::parse(f.costo);
     const double materiaSeca = *NumberFormat::parse(f.materia_seca);
-    try {
+    Field focus = Field::None;
+    const auto saved = CatalogWrite::save(messages, [&]() -> std::optional<qint64> {
         if (!id) {
             if (codeExists(f.codigo)) {
                 messages.error(QStringLiteral("El Código del Producto Ya fue Ingresado"));
-                return {false, 0, Field::Codigo};
+                focus = Field::Codigo;
+                return std::nullopt;
             }
             Transaction tx(m_db);
             const qint64 newKey = newId();
@@ -180,27 +182,21 @@ IngredientCatalog::SaveResult IngredientCatalog::save(std::optional<qint64> id, 
                                      "select ?,id_propiedad,0 from propiedades"),
                       {newKey});
             tx.commit();
-            return {true, newKey, Field::None};
+            return newKey;
         }
         const int changed = m_db.exec(QStringLiteral("update productos set nombre=?,unidad=?,costo=?,materia_seca=? "
                                                      "where id_producto=?"),
                                       {nombre, unidad, costo, materiaSeca, *id});
-        if (changed == 0) {
-            messages.plain(QStringLiteral("Se ha producido un error"));
-            return {false, *id, Field::None};
-        }
-        return {true, *id, Field::None};
-    } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
-        return {false, id.value_or(0), Field::None};
-    }
+        if (!CatalogWrite::updated(changed, messages)) return std::nullopt;
+        return *id;
+    });
+    if (!saved) return {false, id.value_or(0), focus};
+    return {true, *saved, Field::None};
 }
 
 bool IngredientCatalog::remove(qint64 id, const QString& nombre, Messages& messages)
 {
-    if (!messages.question(QStringLiteral("Desea eliminar el Ingrediente ") + nombre + QStringLiteral(" ?")))
-        return false;
-    try {
+    return CatalogWrite::remove(messages, QStringLiteral("Ingrediente"), nombre, [&] {
         if (hasNutrientValues(id) &&
             !messages.question(QStringLiteral("El Ingrediente << ") + nombre +
                                QStringLiteral(" >> posee nutrientes asignados\n\n¿Confirma la Eliminación del "
@@ -211,8 +207,5 @@ bool IngredientCatalog::remove(qint64 id, const QString& nombre, Messages& messa
         m_db.exec(QStringLiteral("delete from productos where id_producto=?"), {id});
         tx.commit();
         return true;
-    } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible eliminar el Registro"), e.code(), e.text());
-        return false;
-    }
+    });
 }

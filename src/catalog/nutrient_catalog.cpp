@@ -1,9 +1,9 @@
 #include "catalog/nutrient_catalog.h"
 
+#include "catalog/catalog_write.h"
 #include "catalog/name_search.h"
 #include "common/messages.h"
 #include "data/database.h"
-#include "data/db_error.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 
@@ -49,7 +49,7 @@ NutrientCatalog::SaveResult NutrientCatalog::save(std::optional<qint64> id, cons
         messages.error(QStringLiteral("Debe ingresar la Unidad"));
         return {false, id.value_or(0), Field::Unidad};
     }
-    try {
+    const auto saved = CatalogWrite::save(messages, [&]() -> std::optional<qint64> {
         if (!id) {
             Transaction tx(m_db);
             const qint64 newKey = newId();
@@ -59,26 +59,20 @@ NutrientCatalog::SaveResult NutrientCatalog::save(std::optional<qint64> id, cons
                                      "select id_producto,?,0 from productos"),
                       {newKey});
             tx.commit();
-            return {true, newKey, Field::None};
+            return newKey;
         }
         const int changed = m_db.exec(QStringLiteral("update propiedades set nombre=?,unidad=? where id_propiedad=?"),
                                       {nombre.trimmed(), unidad.trimmed(), *id});
-        if (changed == 0) {
-            messages.plain(QStringLiteral("Se ha producido un error"));
-            return {false, *id, Field::None};
-        }
-        return {true, *id, Field::None};
-    } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
-        return {false, id.value_or(0), Field::None};
-    }
+        if (!CatalogWrite::updated(changed, messages)) return std::nullopt;
+        return *id;
+    });
+    if (!saved) return {false, id.value_or(0), Field::None};
+    return {true, *saved, Field::None};
 }
 
 bool NutrientCatalog::remove(qint64 id, const QString& nombre, Messages& messages)
 {
-    if (!messages.question(QStringLiteral("Desea eliminar el Nutriente ") + nombre + QStringLiteral(" ?")))
-        return false;
-    try {
+    return CatalogWrite::remove(messages, QStringLiteral("Nutriente"), nombre, [&] {
         const bool used =
             Statement(m_db, QStringLiteral("select 1 from producto_propiedad where id_propiedad=? limit 1"), {id})
                 .next();
@@ -91,8 +85,5 @@ bool NutrientCatalog::remove(qint64 id, const QString& nombre, Messages& message
         m_db.exec(QStringLiteral("delete from propiedades where id_propiedad=?"), {id});
         tx.commit();
         return true;
-    } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible eliminar el Registro"), e.code(), e.text());
-        return false;
-    }
+    });
 }

@@ -41,10 +41,12 @@ inline void closeWithChangesColumns(const char* typed)
     QTest::addColumn<bool>("closed");
 }
 
-// "Salir" on an edit screen with changes asks to save first; `storedSql` then reads `stored`.
-inline void checkCloseWithChanges(QDialog& edit, const ScriptedMessages& messages, Database& db, const char* storedSql,
-                                  const QString& stored, bool closed)
+// "Salir" on an edit screen with changes asks to save first; `storedSql` then reads the row's
+// `stored`, and the screen is closed as the row's `closed` says.
+inline void checkCloseWithChanges(QDialog& edit, const ScriptedMessages& messages, Database& db, const char* storedSql)
 {
+    QFETCH(QString, stored);
+    QFETCH(bool, closed);
     edit.findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
     QCOMPARE(messages.shown[0].text, QStringLiteral("¿Desea Grabar las Modificaciones?"));
     QCOMPARE(db.scalar(storedSql).toString(), stored);

@@ -117,8 +117,6 @@ void TestCustomerScreens::editScreenCloseWithChanges()
 {
     QFETCH(QString, name);
     QFETCH(bool, answer);
-    QFETCH(QString, stored);
-    QFETCH(bool, closed);
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -127,7 +125,7 @@ void TestCustomerScreens::editScreenCloseWithChanges()
     edit.show();
     QCOMPARE(child<QLineEdit>(&edit, "Text3")->text(), QStringLiteral("Pergamino"));
     child<QLineEdit>(&edit, "Text1")->setText(name);
-    checkCloseWithChanges(edit, messages, t.db(), "select nombre from clientes where idCliente=1", stored, closed);
+    checkCloseWithChanges(edit, messages, t.db(), "select nombre from clientes where idCliente=1");
 }
 
 QTEST_MAIN(TestCustomerScreens)

@@ -310,8 +310,6 @@ void TestIngredientScreens::closeWithChanges()
 {
     QFETCH(QString, dryMatter);
     QFETCH(bool, answer);
-    QFETCH(QString, stored);
-    QFETCH(bool, closed);
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -320,7 +318,7 @@ void TestIngredientScreens::closeWithChanges()
     showActive(edit);
     child<QLineEdit>(&edit, "Text2")->setText("Maíz partido");
     child<QLineEdit>(&edit, "Text4")->setText(dryMatter);
-    checkCloseWithChanges(edit, messages, t.db(), "select nombre from productos where id_producto=1", stored, closed);
+    checkCloseWithChanges(edit, messages, t.db(), "select nombre from productos where id_producto=1");
     QCOMPARE(messages.shown[0].icon, Messages::Icon::Question);
 }
 

@@ -164,8 +164,6 @@ void TestNutrientScreens::closeWithChanges()
 {
     QFETCH(QString, unit);
     QFETCH(bool, answer);
-    QFETCH(QString, stored);
-    QFETCH(bool, closed);
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -173,8 +171,7 @@ void TestNutrientScreens::closeWithChanges()
     NutrientEditScreen edit(t.ctx, messages, qint64(2));
     edit.show();
     child<QComboBox>(&edit, "Combo1")->setCurrentText(unit);
-    checkCloseWithChanges(edit, messages, t.db(), "select unidad from propiedades where id_propiedad=2", stored,
-                          closed);
+    checkCloseWithChanges(edit, messages, t.db(), "select unidad from propiedades where id_propiedad=2");
 }
 
 void TestNutrientScreens::deleteFromList()
