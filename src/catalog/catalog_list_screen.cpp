@@ -39,6 +39,10 @@ QPushButton* CatalogListScreen::commandButton(Command command, const QString& te
     };
     const Wiring w = [&]() -> Wiring {
         switch (command) {
+        case Command::Search:
+            return {"Command1", [this] { searchAgain(); }};
+        case Command::Clear:
+            return {"KewlButtons1", [this] { clearFilters(); }};
         case Command::New:
             return {"cmdAdd", [this] { addNew(); }};
         case Command::Edit:

@@ -28,9 +28,10 @@ public:
     void editSelected();
     void deleteSelected();
     virtual void selectCurrent() = 0;
+    virtual void clearFilters() = 0;
 
 protected:
-    enum class Command { New, Edit, Delete, Select, Close };
+    enum class Command { Search, Clear, New, Edit, Delete, Select, Close };
 
     CatalogListScreen(AppContext& ctx, Messages& messages, ListMode mode, QWidget* parent);
 

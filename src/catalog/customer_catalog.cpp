@@ -19,14 +19,8 @@ std::vector<Customer> CustomerCatalog::search(const QString& nombre, const QStri
 {
     QString sql = QStringLiteral("select idCliente,nombre,direccion,localidad,telefono,mail from clientes where 1=1");
     QVariantList params;
-    if (!nombre.trimmed().isEmpty()) {
-        sql += QStringLiteral(" and ") + NameSearch::contains(QStringLiteral("nombre"));
-        params << NameSearch::parameter(nombre);
-    }
-    if (!localidad.trimmed().isEmpty()) {
-        sql += QStringLiteral(" and ") + NameSearch::contains(QStringLiteral("localidad"));
-        params << NameSearch::parameter(localidad);
-    }
+    NameSearch::narrow(sql, params, QStringLiteral("nombre"), nombre);
+    NameSearch::narrow(sql, params, QStringLiteral("localidad"), localidad);
     sql += QStringLiteral(" order by ") + NameSearch::orderBy(QStringLiteral("nombre")) + QStringLiteral(", idCliente");
     Statement st(m_db, sql, params);
     std::vector<Customer> out;

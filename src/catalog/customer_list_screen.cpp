@@ -25,10 +25,8 @@ CustomerListScreen::CustomerListScreen(AppContext& ctx, Messages& messages, List
     m_localidad = ScreenKit::box(this, QStringLiteral("Text2"));
     for (QLineEdit* box : {m_nombre, m_localidad})
         connect(box, &QLineEdit::returnPressed, this, &CustomerListScreen::search);
-    auto* buscar = ScreenKit::button(this, QStringLiteral("Command1"), QStringLiteral("&Buscar"));
-    auto* limpiar = ScreenKit::button(this, QStringLiteral("KewlButtons1"), QStringLiteral("Lim&piar"));
-    connect(buscar, &QPushButton::clicked, this, &CustomerListScreen::search);
-    connect(limpiar, &QPushButton::clicked, this, &CustomerListScreen::clearFilters);
+    auto* buscar = commandButton(Command::Search, QStringLiteral("&Buscar"));
+    auto* limpiar = commandButton(Command::Clear, QStringLiteral("Lim&piar"));
     auto* filters = new QGridLayout;
     filters->addWidget(ScreenKit::label(this, QStringLiteral("&Nombre"), m_nombre), 0, 0);
     filters->addWidget(m_nombre, 0, 1);

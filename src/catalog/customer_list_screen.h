@@ -24,7 +24,7 @@ public:
     // Id of the row last acted on or picked.
     qint64 vIdCliente() const { return keptId(); }
     void search();
-    void clearFilters();
+    void clearFilters() override;
     void selectCurrent() override;
 
 protected:

@@ -61,10 +61,7 @@ std::vector<IngredientRow> IngredientCatalog::search(const IngredientFilter& f) 
         sql += QStringLiteral(" and p.codigo<=?");
         params << fixedWidthCode(f.codeTo);
     }
-    if (filled(f.description)) {
-        sql += QStringLiteral(" and ") + NameSearch::contains(QStringLiteral("p.nombre"));
-        params << NameSearch::parameter(f.description);
-    }
+    NameSearch::narrow(sql, params, QStringLiteral("p.nombre"), f.description);
     if (filled(f.unit)) {
         sql += QStringLiteral(" and p.unidad=?");
         params << f.unit.trimmed();

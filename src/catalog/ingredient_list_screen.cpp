@@ -57,10 +57,8 @@ IngredientListScreen::IngredientListScreen(AppContext& ctx, Messages& messages, 
     for (QLineEdit* box : {m_codeFrom, m_codeTo, m_descripcion, m_costFrom, m_costTo})
         ScreenKit::onEnter(box, [this] { search(); });
 
-    auto* buscar = ScreenKit::button(this, QStringLiteral("Command1"), QStringLiteral("&Buscar"));
-    auto* limpiar = ScreenKit::button(this, QStringLiteral("KewlButtons1"), QStringLiteral("Lim&piar"));
-    connect(buscar, &QPushButton::clicked, this, &IngredientListScreen::search);
-    connect(limpiar, &QPushButton::clicked, this, &IngredientListScreen::clearFilters);
+    auto* buscar = commandButton(Command::Search, QStringLiteral("&Buscar"));
+    auto* limpiar = commandButton(Command::Clear, QStringLiteral("Lim&piar"));
     connect(elegir, &QPushButton::clicked, this, &IngredientListScreen::chooseNutrient);
 
     auto* filters = new QGridLayout;

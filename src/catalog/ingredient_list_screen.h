@@ -30,7 +30,7 @@ public:
     IngredientFilter filter() const;
     // "Buscar": false when a filter box was refused.
     bool search();
-    void clearFilters();
+    void clearFilters() override;
     void chooseNutrient();
     void openNutrientValues();
     void selectCurrent() override;

@@ -12,10 +12,7 @@ std::vector<NutrientValueRow> IngredientNutrientValues::list(const QString& name
     QString sql = QStringLiteral("select pp.id_producto,pp.id_propiedad,p.nombre,pp.valor from producto_propiedad pp "
                                  "join propiedades p on pp.id_propiedad=p.id_propiedad where pp.id_producto=?");
     QVariantList params{m_id};
-    if (!nameFilter.trimmed().isEmpty()) {
-        sql += QStringLiteral(" and ") + NameSearch::contains(QStringLiteral("p.nombre"));
-        params << NameSearch::parameter(nameFilter);
-    }
+    NameSearch::narrow(sql, params, QStringLiteral("p.nombre"), nameFilter);
     sql += QStringLiteral(" order by pp.valor desc, ") + NameSearch::orderBy(QStringLiteral("p.nombre"));
     Statement st(m_db, sql, params);
     std::vector<NutrientValueRow> out;

@@ -18,3 +18,10 @@ QString NameSearch::orderBy(const QString& column)
 {
     return QStringLiteral("fold(%1), %1").arg(column);
 }
+
+void NameSearch::narrow(QString& sql, QVariantList& params, const QString& column, const QString& typed)
+{
+    if (typed.trimmed().isEmpty()) return;
+    sql += QStringLiteral(" and ") + contains(column);
+    params << parameter(typed);
+}

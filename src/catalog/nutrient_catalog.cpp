@@ -13,10 +13,7 @@ std::vector<NutrientRow> NutrientCatalog::search(const QString& description) con
 {
     QString sql = QStringLiteral("select p.id_propiedad,p.nombre,p.unidad from propiedades p where 1=1");
     QVariantList params;
-    if (!description.trimmed().isEmpty()) {
-        sql += QStringLiteral(" and ") + NameSearch::contains(QStringLiteral("p.nombre"));
-        params << NameSearch::parameter(description);
-    }
+    NameSearch::narrow(sql, params, QStringLiteral("p.nombre"), description);
     sql += QStringLiteral(" order by ") + NameSearch::orderBy(QStringLiteral("p.nombre")) +
            QStringLiteral(", p.id_propiedad");
     Statement st(m_db, sql, params);

@@ -24,10 +24,8 @@ NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, List
 
     m_descripcion = ScreenKit::box(this, QStringLiteral("Text1"));
     connect(m_descripcion, &QLineEdit::returnPressed, this, &NutrientListScreen::search);
-    auto* buscar = ScreenKit::button(this, QStringLiteral("Command1"), QStringLiteral("&Buscar"));
-    auto* limpiar = ScreenKit::button(this, QStringLiteral("KewlButtons1"), QStringLiteral("&Limpiar"));
-    connect(buscar, &QPushButton::clicked, this, &NutrientListScreen::search);
-    connect(limpiar, &QPushButton::clicked, this, &NutrientListScreen::clearFilters);
+    auto* buscar = commandButton(Command::Search, QStringLiteral("&Buscar"));
+    auto* limpiar = commandButton(Command::Clear, QStringLiteral("&Limpiar"));
     auto* top = new QHBoxLayout;
     top->addWidget(ScreenKit::typePicture(this, typePicture));
     top->addWidget(ScreenKit::label(this, QStringLiteral("&Descripción"), m_descripcion));

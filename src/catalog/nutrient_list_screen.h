@@ -25,7 +25,7 @@ public:
 
     std::optional<NutrientPick> picked() const { return m_picked; }
     void search();
-    void clearFilters();
+    void clearFilters() override;
     void selectCurrent() override;
     // What "Imprimir" prints: the last search again, by description.
     ListReport report() const;
