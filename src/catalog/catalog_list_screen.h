@@ -19,7 +19,7 @@ class QPushButton;
 class QTableWidget;
 
 // What the catalogue lists share: a grid whose hidden first column holds the row's id, Enter or a
-// double click acting on the row (pick or edit, after the mode), and the commands on the selected
+// double click acting on the row (pick or edit, by the mode), and the commands on the selected
 // row, after which that row is selected again.
 class CatalogListScreen : public QDialog {
     Q_OBJECT
