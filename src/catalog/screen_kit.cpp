@@ -1,6 +1,7 @@
 #include "catalog/screen_kit.h"
 
 #include "common/grid_helper.h"
+#include "common/vb_colors.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -61,7 +62,7 @@ QLabel* ScreenKit::noMatchesLabel(QWidget* parent)
     auto* l = new QLabel(GridHelper::noMatchesText(), parent);
     l->setObjectName(QStringLiteral("lblNoHubo"));
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, GridHelper::vbColor(GridHelper::kRed));
+    p.setColor(QPalette::WindowText, GridHelper::vbColor(VbColor::Red));
     l->setPalette(p);
     QFont f = l->font();
     f.setBold(true);

@@ -1,5 +1,7 @@
 #include "common/grid_helper.h"
 
+#include "common/vb_colors.h"
+
 #include <algorithm>
 
 #include <QAbstractItemView>
@@ -40,8 +42,8 @@ void GridHelper::setColumns(QTableWidget* grid, const QList<GridColumn>& columns
                        "border: 1px solid rgb(160,160,160); padding: 2px; }"));
     for (int c = 0; c < columns.size(); ++c) {
         auto* item = new QTableWidgetItem(columns[c].header);
-        item->setBackground(vbColor(kHeaderGrey));
-        item->setForeground(vbColor(kWhite));
+        item->setBackground(vbColor(VbColor::Grey));
+        item->setForeground(vbColor(VbColor::White));
         grid->setHorizontalHeaderItem(c, item);
         const int twips = columns[c].twips;
         grid->setColumnHidden(c, twips == 0);

@@ -22,11 +22,6 @@ struct GridColumn {
 class GridHelper {
 public:
     static constexpr int kRestOfWidth = -1;
-    static constexpr int kHeaderGrey = 8421504;
-    static constexpr int kWhite = 16777215;
-    static constexpr int kRed = 255;
-    static constexpr int kGreen = 49152;
-    static constexpr int kLightGrey = 14737632;
 
     // Colours are written as 0xBBGGRR values.
     static QColor vbColor(int bbggrr);

@@ -621,66 +621,51 @@ qint64 FormulationWorkspace::save(const FormulaHeaderForm& header, qint64 idBase
         id = FormulaHeader::write(m_db, header, cantidad, vSecaIng, vSecaNut, idBase, today);
 
         // Rows stored under the id become exactly the rows in memory.
-        QSet<qint64> stored;
-        for (const auto& row :
-             m_db.rows(QStringLiteral("select id_propiedad from formula_propiedad where id_formula=?"), {id}))
-            stored.insert(row[0].toLongLong());
-        QSet<qint64> kept;
-        for (const auto& p : rsPropiedades) {
-            kept.insert(p.id_propiedad);
-            if (stored.contains(p.id_propiedad))
-                m_db.exec(
-                    QStringLiteral("update formula_propiedad set minimo=?, maximo=?, valor=? where id_formula=? and "
-                                   "id_propiedad=?"),
-                    {opt(p.minimo), opt(p.maximo), opt(p.valor), id, p.id_propiedad});
-            else
-                m_db.exec(
-                    QStringLiteral("insert into formula_propiedad (id_formula, id_propiedad, minimo, maximo, valor) "
-                                   "values (?,?,?,?,?)"),
-                    {id, p.id_propiedad, opt(p.minimo), opt(p.maximo), opt(p.valor)});
-        }
-        for (qint64 gone : stored)
-            if (!kept.contains(gone))
-                m_db.exec(QStringLiteral("delete from formula_propiedad where id_formula=? and id_propiedad=?"),
-                          {id, gone});
-
-        stored.clear();
-        kept.clear();
-        for (const auto& row :
-             m_db.rows(QStringLiteral("select id_producto from formula_producto where id_formula=?"), {id}))
-            stored.insert(row[0].toLongLong());
-        for (const auto& r : rsProductos) {
-            kept.insert(r.id_producto);
-            const QVariantList values{opt(r.minimo),
-                                      opt(r.maximo),
-                                      opt(r.porcentaje_seca),
-                                      opt(r.porcentaje_humeda),
-                                      opt(r.cantidad_seca),
-                                      opt(r.cantidad_humeda),
-                                      opt(r.materia_seca),
-                                      opt(r.costo_humeda),
-                                      id,
-                                      r.id_producto};
-            if (stored.contains(r.id_producto))
-                m_db.exec(
-                    QStringLiteral("update formula_producto set minimo=?, maximo=?, porcentaje_seca=?, "
-                                   "porcentaje_humeda=?, cantidad_seca=?, cantidad_humeda=?, materia_seca=?, costo=? "
-                                   "where id_formula=? and id_producto=?"),
-                    values);
-            else
-                m_db.exec(
-                    QStringLiteral("insert into formula_producto (minimo, maximo, porcentaje_seca, porcentaje_humeda, "
-                                   "cantidad_seca, cantidad_humeda, materia_seca, costo, id_formula, id_producto) "
-                                   "values (?,?,?,?,?,?,?,?,?,?)"),
-                    values);
-        }
-        for (qint64 gone : stored)
-            if (!kept.contains(gone))
-                m_db.exec(QStringLiteral("delete from formula_producto where id_formula=? and id_producto=?"),
-                          {id, gone});
+        std::vector<std::pair<qint64, QVariantList>> nutrients;
+        for (const auto& p : rsPropiedades)
+            nutrients.push_back({p.id_propiedad, {opt(p.minimo), opt(p.maximo), opt(p.valor)}});
+        mergeRows(QStringLiteral("formula_propiedad"), QStringLiteral("id_propiedad"),
+                  {QStringLiteral("minimo"), QStringLiteral("maximo"), QStringLiteral("valor")}, id, nutrients);
+        std::vector<std::pair<qint64, QVariantList>> ingredients;
+        for (const auto& r : rsProductos)
+            ingredients.push_back(
+                {r.id_producto,
+                 {opt(r.minimo), opt(r.maximo), opt(r.porcentaje_seca), opt(r.porcentaje_humeda), opt(r.cantidad_seca),
+                  opt(r.cantidad_humeda), opt(r.materia_seca), opt(r.costo_humeda)}});
+        mergeRows(QStringLiteral("formula_producto"), QStringLiteral("id_producto"),
+                  {QStringLiteral("minimo"), QStringLiteral("maximo"), QStringLiteral("porcentaje_seca"),
+                   QStringLiteral("porcentaje_humeda"), QStringLiteral("cantidad_seca"),
+                   QStringLiteral("cantidad_humeda"), QStringLiteral("materia_seca"), QStringLiteral("costo")},
+                  id, ingredients);
         tx.commit();
     }
     formulaId = id;
     actuFormula(messages);
     return id;
+}
+
+void FormulationWorkspace::mergeRows(const QString& table, const QString& key, const QStringList& columns,
+                                     qint64 idFormula, const std::vector<std::pair<qint64, QVariantList>>& rows)
+{
+    QSet<qint64> stored;
+    for (const auto& row :
+         m_db.rows(QStringLiteral("select %1 from %2 where id_formula=?").arg(key, table), {idFormula}))
+        stored.insert(row[0].toLongLong());
+    QStringList sets, marks;
+    for (const QString& c : columns) {
+        sets << c + QStringLiteral("=?");
+        marks << QStringLiteral("?");
+    }
+    const QString update =
+        QStringLiteral("update %1 set %2 where id_formula=? and %3=?").arg(table, sets.join(u','), key);
+    const QString insert = QStringLiteral("insert into %1 (%2, id_formula, %3) values (%4, ?, ?)")
+                               .arg(table, columns.join(u','), key, marks.join(u','));
+    QSet<qint64> kept;
+    for (const auto& [id, values] : rows) {
+        kept.insert(id);
+        m_db.exec(stored.contains(id) ? update : insert, QVariantList(values) << idFormula << id);
+    }
+    for (qint64 gone : stored)
+        if (!kept.contains(gone))
+            m_db.exec(QStringLiteral("delete from %1 where id_formula=? and %2=?").arg(table, key), {idFormula, gone});
 }

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <optional>
 #include <vector>
 
@@ -117,6 +119,10 @@ private:
         QHash<qint64, double> valores;      // by id_propiedad, dry-matter basis
     };
     const IngredientValues& ingredientValues(qint64 idProducto);
+    // Makes the rows of `table` under a formula exactly `rows` (key value, then `columns` in order).
+    // Table and column names are fixed by the caller.
+    void mergeRows(const QString& table, const QString& key, const QStringList& columns, qint64 idFormula,
+                   const std::vector<std::pair<qint64, QVariantList>>& rows);
 
     Database& m_db;
     QHash<qint64, IngredientValues> m_catalog;
