@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/headless_commands.h"
 #include "common/message_box_messages.h"
+#include "common/standard_dialog_translations.h"
 #include "data/app_context.h"
 #include "mainwindow/main_window.h"
 
@@ -23,23 +24,23 @@ int main(int argc, char* argv[])
         err << cl.error << "\n\n" << CommandLine::usage();
         return 2;
     }
-    const QString path = cl.database.isEmpty() ? QString() : cl.database;
 
     if (!cl.command.isEmpty()) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Kornalia"));
-        const QString db = path.isEmpty() ? Database::defaultPath() : path;
+        const QString db = cl.database.isEmpty() ? Database::defaultPath() : cl.database;
         if (cl.command == QStringLiteral("info")) return HeadlessCommands::info(db, out, err);
         if (cl.command == QStringLiteral("formulate")) return HeadlessCommands::formulate(db, cl.commandArgs, out, err);
         return 2;
     }
 
     QApplication app(argc, argv);
+    // No display name: the window system would append it to every window title.
     QApplication::setApplicationName(QStringLiteral("Kornalia"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kornalia"));
+    StandardDialogTranslations::install();
     MessageBoxMessages messages;
     AppContext ctx;
-    const QString db = path.isEmpty() ? Database::defaultPath() : path;
+    const QString db = cl.database.isEmpty() ? Database::defaultPath() : cl.database;
     if (auto failure = AppContext::start(ctx, db, Database::OpenMode::CreateIfMissing)) {
         messages.show(failure->icon, failure->text, Messages::defaultTitle());
         return 1;
