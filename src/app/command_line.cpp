@@ -1,47 +1,258 @@
 #include "app/command_line.h"
 
+#include "common/number_format.h"
+#include "data/schema.h"
+
+#include <QRegularExpression>
+#include <climits>
+
+namespace {
+
+const QString kInfo = QStringLiteral("info");
+const QString kFormulate = QStringLiteral("formulate");
+
+bool isHelp(const QString& a)
+{
+    return a == QStringLiteral("--help") || a == QStringLiteral("-h");
+}
+
+// Reads the options of one level (before the command, or the command's own) one at a time:
+// "--name value" and "--name=value" alike; a value never starts with "--", so that
+// "--quantity --save" reports the missing quantity instead of taking "--save" as it.
+class Reader {
+public:
+    Reader(const QStringList& args, int from, int to) : m_args(args), m_i(from), m_end(to) {}
+
+    bool atEnd() const { return m_i >= m_end; }
+    QString current() const { return m_args[m_i]; }
+
+    // The option's name (up to "=" when written joined).
+    QString name() const
+    {
+        const QString& a = m_args[m_i];
+        const qsizetype eq = a.indexOf(u'=');
+        return a.startsWith(QStringLiteral("--")) && eq > 0 ? a.left(eq) : a;
+    }
+    bool hasJoinedValue() const { return name() != m_args[m_i]; }
+
+    // The value of the current option; advances past it. Sets `error` when there is none or it is blank.
+    QString value(QString& error)
+    {
+        const QString opt = name();
+        QString v;
+        if (hasJoinedValue()) {
+            v = m_args[m_i].mid(opt.size() + 1);
+        } else if (m_i + 1 < m_end && !m_args[m_i + 1].startsWith(QStringLiteral("--"))) {
+            v = m_args[++m_i];
+        } else {
+            error = QStringLiteral("Falta el valor de %1").arg(opt);
+            ++m_i;
+            return QString();
+        }
+        ++m_i;
+        if (v.trimmed().isEmpty()) error = QStringLiteral("El valor de %1 no puede estar vacío").arg(opt);
+        return v;
+    }
+    void skip() { ++m_i; }
+
+private:
+    const QStringList& m_args;
+    int m_i;
+    int m_end;
+};
+
+bool once(QStringList& seen, const QString& opt, QString& error)
+{
+    if (seen.contains(opt)) {
+        error = QStringLiteral("La opción %1 se indicó más de una vez").arg(opt);
+        return false;
+    }
+    seen << opt;
+    return true;
+}
+
+void parseFormulate(Reader& r, CommandLine& cl)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
+    CommandLine::Formulate& f = cl.formulate;
+    QStringList seen;
+    while (!r.atEnd() && cl.error.isEmpty()) {
+        const QString opt = r.name();
+        if (isHelp(r.current())) {
+            cl.help = true;
+            return;
+        }
+        if (opt == QStringLiteral("--save")) {
+            if (r.hasJoinedValue()) {
+                cl.error = QStringLiteral("%1 no admite un valor").arg(opt);
+                return;
+            }
+            if (!once(seen, opt, cl.error)) return;
+            f.save = true;
+            r.skip();
+            continue;
+        }
+        const bool known = opt == QStringLiteral("--type") || opt == QStringLiteral("--code") ||
+                           opt == QStringLiteral("--version") || opt == QStringLiteral("--quantity") ||
+                           opt == QStringLiteral("--format");
+        if (!known) {
+            cl.error = r.current().startsWith(u'-') ? QStringLiteral("Opción desconocida: %1").arg(r.current())
+                                                    : QStringLiteral("Argumento de más: %1").arg(r.current());
+            return;
+        }
+        if (!once(seen, opt, cl.error)) return;
+        const QString v = r.value(cl.error);
+        if (!cl.error.isEmpty()) return;
+        if (opt == QStringLiteral("--type")) {
+            if (v != QStringLiteral("1") && v != QStringLiteral("2") && v != QStringLiteral("3"))
+                cl.error = QStringLiteral("--type debe ser 1, 2 o 3: %1").arg(v);
+            f.type = v.toInt();
+        } else if (opt == QStringLiteral("--code")) {
+            f.code = v;
+        } else if (opt == QStringLiteral("--version")) {
+            bool ok = false;
+            const qint64 n = v.toLongLong(&ok);
+            if (!digits.match(v).hasMatch() || !ok || n > INT_MAX)
+                cl.error = QStringLiteral("--version debe ser un número entero entre 0 y %1: %2").arg(INT_MAX).arg(v);
+            else
+                f.version = n;
+        } else if (opt == QStringLiteral("--quantity")) {
+            if (!decimal.match(v).hasMatch())
+                cl.error = QStringLiteral("--quantity debe ser un número: %1").arg(v);
+            else
+                f.quantity = QString(v).replace(u',', u'.');
+        } else if (opt == QStringLiteral("--format")) {
+            if (v == QStringLiteral("text"))
+                f.format = CommandLine::Format::Text;
+            else if (v == QStringLiteral("csv"))
+                f.format = CommandLine::Format::Csv;
+            else if (v == QStringLiteral("json"))
+                f.format = CommandLine::Format::Json;
+            else
+                cl.error = QStringLiteral("--format debe ser text, csv o json: %1").arg(v);
+        }
+    }
+    if (!cl.error.isEmpty()) return;
+    if (!seen.contains(QStringLiteral("--type")))
+        cl.error = QStringLiteral("Falta --type");
+    else if (!seen.contains(QStringLiteral("--code")))
+        cl.error = QStringLiteral("Falta --code");
+}
+
+void parseInfo(Reader& r, CommandLine& cl)
+{
+    if (r.atEnd()) return;
+    if (isHelp(r.current()))
+        cl.help = true;
+    else
+        cl.error = r.current().startsWith(u'-') ? QStringLiteral("Opción desconocida: %1").arg(r.current())
+                                                : QStringLiteral("Argumento de más: %1").arg(r.current());
+}
+
+} // namespace
+
 CommandLine CommandLine::parse(const QStringList& args)
 {
     CommandLine cl;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (!cl.command.isEmpty()) {
-            cl.commandArgs << a;
-        } else if (a == QStringLiteral("--help") || a == QStringLiteral("-h")) {
+    const int n = static_cast<int>(args.size());
+    int commandAt = n;
+    for (int i = 0; i < n; ++i)
+        if (!args[i].startsWith(u'-') &&
+            (i == 0 || (args[i - 1] != QStringLiteral("--database") && args[i - 1] != QStringLiteral("-platform") &&
+                        args[i - 1] != QStringLiteral("-style")))) {
+            commandAt = i;
+            break;
+        }
+
+    Reader global(args, 0, commandAt);
+    bool databaseSeen = false;
+    while (!global.atEnd() && cl.error.isEmpty()) {
+        const QString a = global.current();
+        const QString opt = global.name();
+        if (isHelp(a)) {
             cl.help = true;
-        } else if (a == QStringLiteral("--database")) {
-            if (i + 1 >= args.size()) {
-                cl.error = QStringLiteral("Falta la ruta de la base de datos después de --database");
+            return cl;
+        }
+        if (a == QStringLiteral("--version")) {
+            cl.version = true;
+            return cl;
+        }
+        if (opt == QStringLiteral("--database")) {
+            if (databaseSeen) {
+                cl.error = QStringLiteral("La opción --database se indicó más de una vez");
                 return cl;
             }
-            cl.database = args[++i];
-        } else if (a.startsWith(QStringLiteral("--database="))) {
-            cl.database = a.mid(11);
-        } else if (a.startsWith(u'-')) {
-            // Qt's own options (-platform, -style ...) are left to QApplication.
-            if (a == QStringLiteral("-platform") || a == QStringLiteral("-style")) ++i;
+            databaseSeen = true;
+            cl.database = global.value(cl.error);
+        } else if (a == QStringLiteral("-platform") || a == QStringLiteral("-style")) {
+            // The toolkit's own options of the windowed program; QApplication reads them itself.
+            if (commandAt < n) {
+                cl.error = QStringLiteral("%1 sólo vale para el programa con ventanas").arg(a);
+                return cl;
+            }
+            global.value(cl.error);
         } else {
-            cl.command = a;
+            cl.error = QStringLiteral("Opción desconocida: %1").arg(a);
         }
     }
-    if (!cl.command.isEmpty() && cl.command != QStringLiteral("info") && cl.command != QStringLiteral("formulate"))
+    if (!cl.error.isEmpty() || commandAt == n) return cl;
+
+    cl.command = args[commandAt];
+    Reader rest(args, commandAt + 1, n);
+    if (cl.command == kInfo)
+        parseInfo(rest, cl);
+    else if (cl.command == kFormulate)
+        parseFormulate(rest, cl);
+    else
         cl.error = QStringLiteral("Comando desconocido: %1").arg(cl.command);
     return cl;
 }
 
-QString CommandLine::usage()
+QString CommandLine::versionText()
 {
-    return QStringLiteral(
-        "Uso: kornalia [--database RUTA] [COMANDO]\n"
-        "\n"
-        "Sin comando abre el programa. La base de datos predeterminada es Kornalia.mdb en la carpeta\n"
-        "de datos del usuario; si no existe se crea.\n"
-        "\n"
-        "Opciones:\n"
-        "  --database RUTA   usa otra base de datos\n"
-        "  --help            muestra esta ayuda\n"
-        "\n"
-        "Comandos:\n"
-        "  info              versión, tipo de formulación y cliente actuales, y filas de cada tabla\n"
-        "                    (no crea la base de datos si no existe)\n");
+    return QStringLiteral("Kornalia ") +
+           NumberFormat::format(Schema::kAppVersion / 100.0, QStringLiteral("0.00"), u'.') + u'.' +
+           QString::number(Schema::kDatabaseVersion);
+}
+
+QString CommandLine::usage(const QString& command)
+{
+    const QString info =
+        QStringLiteral("  info\n"
+                       "      Muestra la versión, el tipo de formulación y el cliente actuales, y las filas de cada\n"
+                       "      tabla. No crea la base de datos si no existe. No tiene opciones.\n"
+                       "      Estado de salida: 0 correcto; 1 la base de datos no se pudo abrir o leer\n"
+                       "      (\"Error nro.: ...\"); 5 línea de comandos no entendida.\n");
+    const QString formulate = QStringLiteral(
+        "  formulate --type 1|2|3 --code CODIGO [--version V] [--quantity Q] [--format text|csv|json] [--save]\n"
+        "      Formula sin ventanas una fórmula guardada e imprime el resultado; los mensajes van a la\n"
+        "      salida de errores. No graba nada salvo que se indique --save y el resultado sea óptimo.\n"
+        "      --type N          tipo de formulación: 1, 2 o 3 (obligatoria)\n"
+        "      --code CODIGO     código de la fórmula (obligatoria)\n"
+        "      --version V       versión de la fórmula, número entero (por omisión, la última)\n"
+        "      --quantity Q      cantidad a elaborar, número decimal con \".\" o \",\" (por omisión, la guardada)\n"
+        "      --format F        text (por omisión), csv o json\n"
+        "      --save            graba el resultado óptimo como \"Grabar\" sobre la misma versión\n"
+        "      Estado de salida: 0 óptimo; 1 la base de datos o la fórmula no se pudo abrir, leer o\n"
+        "      grabar (\"Error nro.: ...\"); 2 rechazada antes de resolver; 3 sin solución posible;\n"
+        "      4 otro resultado del método; 5 línea de comandos no entendida.\n");
+    const QString options =
+        QStringLiteral("Opciones generales (antes del comando):\n"
+                       "  --database RUTA   usa otra base de datos (también --database=RUTA)\n"
+                       "  --help, -h        muestra esta ayuda; después de un comando, la ayuda del comando\n"
+                       "  --version         muestra la versión del programa\n");
+    if (command == kInfo) return QStringLiteral("Uso: kornalia [--database RUTA] info\n\n") + info + u'\n' + options;
+    if (command == kFormulate)
+        return QStringLiteral("Uso: kornalia [--database RUTA] formulate OPCIONES\n\n") + formulate + u'\n' + options;
+    return QStringLiteral("Uso: kornalia [--database RUTA] [COMANDO [OPCIONES]]\n"
+                          "     kornalia --help | --version\n"
+                          "     kornalia COMANDO --help\n"
+                          "\n"
+                          "Sin comando abre el programa. La base de datos predeterminada es Kornalia.mdb en la\n"
+                          "carpeta de datos del usuario; si no existe, el programa con ventanas la crea.\n"
+                          "\n") +
+           options + QStringLiteral("\nComandos:\n") + info + formulate +
+           QStringLiteral("\nEstado de salida del programa con ventanas: 0 al cerrarlo; 1 la base de datos no se\n"
+                          "pudo abrir; 5 línea de comandos no entendida.\n");
 }

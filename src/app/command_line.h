@@ -4,14 +4,35 @@
 #include <QStringList>
 #include <optional>
 
-// kornalia [--database PATH] [COMMAND [OPTIONS]]
+// kornalia [--database RUTA] [COMANDO [OPCIONES]], kornalia --help, kornalia --version.
+// Anything not understood is refused before any file is opened: a mistyped option must never
+// let a command run against another database or with a default in place of the user's value.
 struct CommandLine {
-    QString database;        // empty: the default place
-    QString command;         // empty: the windowed program
-    QStringList commandArgs; // what follows the command
-    bool help = false;
-    QString error; // set when the line cannot be understood
+    enum class Format { Text, Csv, Json };
+
+    struct Formulate {
+        int type = 0;
+        QString code;
+        std::optional<qint64> version;   // none: the latest version
+        std::optional<QString> quantity; // a plain decimal number, "." as the separator
+        Format format = Format::Text;
+        bool save = false;
+    };
+
+    // Exit statuses shared by every command.
+    static constexpr int kExitOk = 0;
+    static constexpr int kExitDatabase = 1; // the database or the formula cannot be opened or written
+    static constexpr int kExitUsage = 5;    // the command line was not understood
+
+    QString database; // empty: the default place
+    QString command;  // empty: the windowed program
+    Formulate formulate;
+    bool help = false;    // print usage() (for `command` when one is given) and end
+    bool version = false; // print versionText() and end
+    QString error;        // set when the line cannot be understood
 
     static CommandLine parse(const QStringList& args); // args without the program name
-    static QString usage();
+    // The whole usage, or one command's usage when `command` is given.
+    static QString usage(const QString& command = QString());
+    static QString versionText();
 };

@@ -1,6 +1,7 @@
 #include "app/headless_commands.h"
 
 #include "app/stream_messages.h"
+#include "app/terminal_text.h"
 #include "common/fixed_width_code.h"
 #include "common/number_format.h"
 #include "data/app_context.h"
@@ -12,8 +13,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-int HeadlessCommands::info(const QString& databasePath, QTextStream& out, QTextStream& err)
+namespace {
+
+void printDbError(QTextStream& err, const DbError& e)
 {
+    err << "Error nro.: " << e.code() << '\n' << TerminalText::escapedKeepingLines(e.text()) << Qt::endl;
+}
+
+} // namespace
+
+int HeadlessCommands::info(const QString& databasePath, QTextStream& out, QTextStream& err)
+try {
     AppContext ctx;
     if (auto failure = AppContext::start(ctx, databasePath, Database::OpenMode::ExistingOnly)) {
         err << failure->text << Qt::endl;
@@ -33,6 +43,10 @@ int HeadlessCommands::info(const QString& databasePath, QTextStream& out, QTextS
     }
     out.flush();
     return 0;
+} catch (const DbError& e) {
+    out.flush();
+    printDbError(err, e);
+    return CommandLine::kExitDatabase;
 }
 
 namespace {
@@ -49,7 +63,7 @@ QJsonValue jnum(const std::optional<double>& v)
 
 QString csvField(const QString& s)
 {
-    if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n')) return s;
+    if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r')) return s;
     QString q = s;
     q.replace(u'"', QStringLiteral("\"\""));
     return u'"' + q + u'"';
@@ -78,41 +92,12 @@ QString statusName(const kornalia::optimizer::FormulationOutcome& o)
 
 } // namespace
 
-int HeadlessCommands::formulate(const QString& databasePath, const QStringList& args, QTextStream& out,
+int HeadlessCommands::formulate(const QString& databasePath, const CommandLine::Formulate& options, QTextStream& out,
                                 QTextStream& err)
-{
-    QString type, code, version, quantity, format = QStringLiteral("text");
-    bool save = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto next = [&]() { return i + 1 < args.size() ? args[++i] : QString(); };
-        if (a == QStringLiteral("--type"))
-            type = next();
-        else if (a == QStringLiteral("--code"))
-            code = next();
-        else if (a == QStringLiteral("--version"))
-            version = next();
-        else if (a == QStringLiteral("--quantity"))
-            quantity = next();
-        else if (a == QStringLiteral("--format"))
-            format = next();
-        else if (a == QStringLiteral("--save"))
-            save = true;
-        else {
-            err << "Opción desconocida: " << a << Qt::endl;
-            return 5;
-        }
-    }
-    bool typeOk = false;
-    const int idBase = type.toInt(&typeOk);
-    if (!typeOk || idBase < 1 || idBase > 3 || code.trimmed().isEmpty() ||
-        !QStringList{QStringLiteral("text"), QStringLiteral("csv"), QStringLiteral("json")}.contains(format)) {
-        err << "Uso: kornalia --database RUTA formulate --type 1|2|3 --code CODIGO [--version V] [--quantity Q] "
-               "[--format text|csv|json]"
-            << Qt::endl;
-        return 5;
-    }
-
+try {
+    const int idBase = options.type;
+    const QString& code = options.code;
+    const QString version = options.version ? QString::number(*options.version) : QString();
     AppContext ctx;
     if (auto failure = AppContext::start(ctx, databasePath, Database::OpenMode::ExistingOnly)) {
         err << failure->text << Qt::endl;
@@ -120,14 +105,14 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
     }
     QString sql = QStringLiteral("select id_formula from formulas where idBase = ? and codigo = ?");
     QVariantList params{idBase, fixedWidthCode(code)};
-    if (!version.isEmpty()) {
+    if (options.version) {
         sql += QStringLiteral(" and version = ?");
-        params << version.toLongLong();
+        params << *options.version;
     }
     sql += QStringLiteral(" order by version desc limit 1");
     const QVariant id = ctx.conn().scalar(sql, params);
     if (!id.isValid()) {
-        err << "No se encontró la fórmula " << code.trimmed()
+        err << "No se encontró la fórmula " << TerminalText::escaped(code.trimmed())
             << (version.isEmpty() ? QString() : QStringLiteral(" versión ") + version) << " del tipo " << idBase
             << Qt::endl;
         return 1;
@@ -137,10 +122,12 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
     FormulationWorkspace ws(ctx.conn(), u'.');
     ws.formulaId = id.toLongLong();
     ws.actuFormula(messages);
-    if (!quantity.isEmpty()) ws.txtCantidad = QString(quantity).replace(u',', u'.');
+    if (options.quantity) ws.txtCantidad = *options.quantity;
     const auto outcome = ws.formulate();
-    for (const auto& m : outcome.mensajes) err << QString::fromStdString(m.text) << Qt::endl;
-    if (outcome.aportes) err << QString::fromStdString(outcome.aportes->aviso.text) << Qt::endl;
+    for (const auto& m : outcome.mensajes)
+        err << TerminalText::escapedKeepingLines(QString::fromStdString(m.text)) << Qt::endl;
+    if (outcome.aportes)
+        err << TerminalText::escapedKeepingLines(QString::fromStdString(outcome.aportes->aviso.text)) << Qt::endl;
 
     int status = 0;
     if (!outcome.validacion.ok() || outcome.aportes || !outcome.solucion)
@@ -150,7 +137,7 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
     else if (outcome.solucion->status != kornalia::optimizer::SolveStatus::Optimal)
         status = 4;
 
-    if (save && status == 0) {
+    if (options.save && status == 0) {
         // As "Grabar" on the same version: the header keeps its code, version and customer.
         try {
             QString error;
@@ -161,14 +148,14 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
             }
             ws.save(*form, idBase, messages, QDate::currentDate());
         } catch (const DbError& e) {
-            err << "No es posible grabar el Registro\nCódigo del error: " << e.code()
-                << "\n\nDescripción : " << e.text() << Qt::endl;
-            return 1;
+            err << "No es posible grabar el Registro" << Qt::endl;
+            printDbError(err, e);
+            return CommandLine::kExitDatabase;
         }
     }
 
     const QString result = statusName(outcome);
-    if (format == QStringLiteral("json")) {
+    if (options.format == CommandLine::Format::Json) {
         QJsonObject root;
         root[QStringLiteral("codigo")] = ws.header.codigo;
         root[QStringLiteral("version")] = ws.header.version;
@@ -228,7 +215,7 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
         }
         root[QStringLiteral("analisis")] = analysis;
         out << QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    } else if (format == QStringLiteral("csv")) {
+    } else if (options.format == CommandLine::Format::Csv) {
         out << "seccion,id,nombre,materia_seca,costo_humeda,minimo,maximo,cantidad_seca,porcentaje_seca,"
                "cantidad_humeda,porcentaje_humeda,costo_total\n";
         for (const auto& r : ws.rsProductos)
@@ -246,13 +233,16 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
                 << num(a.valor2) << ',' << num(a.valor3) << '\n';
         out << "resultado," << result << '\n';
     } else {
-        out << "Fórmula " << ws.header.codigo << " versión " << ws.header.version << ": " << ws.header.producto << '\n';
+        // Stored names go to a terminal: their control characters are printed escaped.
+        const auto shown = [](const QString& text) { return TerminalText::escaped(text); };
+        out << "Fórmula " << shown(ws.header.codigo) << " versión " << ws.header.version << ": "
+            << shown(ws.header.producto) << '\n';
         out << "Resultado: " << result << '\n';
         out << "Cantidad a elaborar: " << ws.txtCantidad << '\n';
         out << "\nIngredientes (cantidad y % en base seca, cantidad y % en base húmeda, costo)\n";
         for (const auto& r : ws.rsProductos)
             out << QStringLiteral("  %1 %2 %3 %4 %5 %6\n")
-                       .arg(r.nombre.trimmed().left(30), -30)
+                       .arg(shown(r.nombre.trimmed()).left(30), -30)
                        .arg(NumberFormat::format(val(r.cantidad_seca), QStringLiteral("0.000"), u'.'), 12)
                        .arg(NumberFormat::format(val(r.porcentaje_seca) * 100, QStringLiteral("0.00"), u'.'), 8)
                        .arg(NumberFormat::format(val(r.cantidad_humeda), QStringLiteral("0.000"), u'.'), 12)
@@ -267,7 +257,7 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
         out << "\nNutrientes (" << ws.baseNutCaption() << "): mínimo, máximo, valor\n";
         for (const auto& p : ws.rsPropiedades)
             out << QStringLiteral("  %1 %2 %3 %4\n")
-                       .arg(p.nombre.trimmed().left(30), -30)
+                       .arg(shown(p.nombre.trimmed()).left(30), -30)
                        .arg(p.minimo ? NumberFormat::format(*p.minimo, QStringLiteral("#####0.00"), u'.') : QString(),
                             12)
                        .arg(p.maximo ? NumberFormat::format(*p.maximo, QStringLiteral("#####0.00"), u'.') : QString(),
@@ -277,10 +267,14 @@ int HeadlessCommands::formulate(const QString& databasePath, const QStringList& 
         if (!ws.rsAnalisis.empty()) {
             out << "\nAnálisis de resultados\n";
             for (const auto& a : ws.rsAnalisis)
-                out << "  " << a.tipo << ' ' << a.detalle.trimmed() << ' ' << num(a.valor1) << ' ' << num(a.valor2)
-                    << ' ' << num(a.valor3) << '\n';
+                out << "  " << shown(a.tipo) << ' ' << shown(a.detalle.trimmed()) << ' ' << num(a.valor1) << ' '
+                    << num(a.valor2) << ' ' << num(a.valor3) << '\n';
         }
     }
     out.flush();
     return status;
+} catch (const DbError& e) {
+    out.flush();
+    printDbError(err, e);
+    return CommandLine::kExitDatabase;
 }

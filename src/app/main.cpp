@@ -3,6 +3,7 @@
 #include "common/message_box_messages.h"
 #include "common/standard_dialog_translations.h"
 #include "data/app_context.h"
+#include "data/starter_library.h"
 #include "mainwindow/main_window.h"
 
 #include <QApplication>
@@ -17,12 +18,16 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (cl.help) {
-        out << CommandLine::usage();
-        return 0;
+        out << CommandLine::usage(cl.command);
+        return CommandLine::kExitOk;
+    }
+    if (cl.version) {
+        out << CommandLine::versionText() << '\n';
+        return CommandLine::kExitOk;
     }
     if (!cl.error.isEmpty()) {
-        err << cl.error << "\n\n" << CommandLine::usage();
-        return 2;
+        err << "kornalia: " << cl.error << "\n\n" << CommandLine::usage(cl.command);
+        return CommandLine::kExitUsage;
     }
 
     if (!cl.command.isEmpty()) {
@@ -30,8 +35,7 @@ int main(int argc, char* argv[])
         QCoreApplication::setApplicationName(QStringLiteral("Kornalia"));
         const QString db = cl.database.isEmpty() ? Database::defaultPath() : cl.database;
         if (cl.command == QStringLiteral("info")) return HeadlessCommands::info(db, out, err);
-        if (cl.command == QStringLiteral("formulate")) return HeadlessCommands::formulate(db, cl.commandArgs, out, err);
-        return 2;
+        return HeadlessCommands::formulate(db, cl.formulate, out, err);
     }
 
     QApplication app(argc, argv);
@@ -41,11 +45,11 @@ int main(int argc, char* argv[])
     MessageBoxMessages messages;
     AppContext ctx;
     const QString db = cl.database.isEmpty() ? Database::defaultPath() : cl.database;
-    if (auto failure = AppContext::start(ctx, db, Database::OpenMode::CreateIfMissing)) {
+    if (auto failure =
+            AppContext::start(ctx, db, Database::OpenMode::CreateIfMissing, QLocale::system(), &StarterLibrary::fill)) {
         messages.show(failure->icon, failure->text, Messages::defaultTitle());
         return 1;
     }
-    ctx.addStarterLibraryIfNew(messages);
     MainWindow window(ctx, messages);
     window.show();
     return app.exec();

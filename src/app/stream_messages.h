@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/terminal_text.h"
 #include "common/messages.h"
 
 #include <QTextStream>
@@ -9,15 +10,19 @@
 class StreamMessages : public Messages {
 public:
     explicit StreamMessages(QTextStream& out) : m_out(out) {}
-    void show(Icon, const QString& text, const QString&) override { m_out << text << Qt::endl; }
+    void show(Icon, const QString& text, const QString&) override
+    {
+        m_out << TerminalText::escapedKeepingLines(text) << Qt::endl;
+    }
     bool ask(const QString& text, const QString&) override
     {
-        m_out << text << Qt::endl;
+        m_out << TerminalText::escapedKeepingLines(text) << Qt::endl;
         return false;
     }
     void errorScreen(const QString& message, int code, const QString& description) override
     {
-        m_out << message << "\nCódigo del error: " << code << "\n\nDescripción : " << description << Qt::endl;
+        m_out << message << "\nCódigo del error: " << code
+              << "\n\nDescripción : " << TerminalText::escapedKeepingLines(description) << Qt::endl;
     }
 
 private:

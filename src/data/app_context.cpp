@@ -3,17 +3,16 @@
 #include "common/decimal_separator.h"
 #include "common/number_format.h"
 #include "data/db_error.h"
-#include "data/starter_library.h"
 #include "data/statement.h"
 
 std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const QString& path, Database::OpenMode mode,
-                                                     const QLocale& locale)
+                                                     const QLocale& locale, const Database::Populate& populate)
 {
     const auto sep = detectDecimalSeparator(locale);
     if (!sep) return Failure{Messages::Icon::Error, QStringLiteral("El separador decimal no es válido.")};
     ctx.gSepDecimal = *sep;
     try {
-        ctx.m_db = std::make_unique<Database>(path, mode);
+        ctx.m_db = std::make_unique<Database>(path, mode, Database::defaultKey(), populate);
         ctx.txtVersion = versionText(*ctx.m_db);
         ctx.gIdBase = 1;
         ctx.gIdCliente = 0;
@@ -51,14 +50,4 @@ void AppContext::saveCustomer(qint64 idCliente)
 {
     m_db->exec(QStringLiteral("update parametros set idCliente =?"), {idCliente});
     gIdCliente = idCliente;
-}
-
-void AppContext::addStarterLibraryIfNew(Messages& messages)
-{
-    if (!m_db || !m_db->wasCreated()) return;
-    try {
-        StarterLibrary::fill(*m_db);
-    } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
-    }
 }

@@ -18,16 +18,14 @@ public:
         QString text;
     };
 
-    // Start-up steps 1 to 7: decimal separator, connection, version text, settings.
-    // On failure returns the message to show before the program ends; nothing is written then.
+    // Start-up steps 1 to 7: decimal separator, connection, version text, settings. A database
+    // created by this start receives `populate` (the program gives the starter library) with its
+    // schema, all or nothing. On failure returns the message to show before the program ends.
     static std::optional<Failure> start(AppContext& ctx, const QString& path, Database::OpenMode mode,
-                                        const QLocale& locale = QLocale::system());
+                                        const QLocale& locale = QLocale::system(),
+                                        const Database::Populate& populate = {});
 
     static QString versionText(Database& db);
-
-    // A database created by this start receives the sample catalogue and formulas. A failure is shown
-    // on the error screen and leaves the database empty.
-    void addStarterLibraryIfNew(Messages& messages);
 
     Database& conn() { return *m_db; }
     bool isOpen() const { return m_db != nullptr; }

@@ -38,7 +38,7 @@ QString Database::defaultPath()
     return QDir(dir).filePath(fileName());
 }
 
-Database::Database(const QString& path, OpenMode mode, const QByteArray& key) : m_path(path)
+Database::Database(const QString& path, OpenMode mode, const QByteArray& key, const Populate& populate) : m_path(path)
 {
     QFileInfo info(path);
     const bool missing = !info.exists() || (info.isFile() && info.size() == 0);
@@ -55,6 +55,7 @@ Database::Database(const QString& path, OpenMode mode, const QByteArray& key) : 
         throw err;
     }
     sqlite3_extended_result_codes(m_db, 0);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     if (!key.isEmpty()) {
         rc = sqlite3_key(m_db, key.constData(), key.size());
         if (rc != SQLITE_OK) {
@@ -64,9 +65,12 @@ Database::Database(const QString& path, OpenMode mode, const QByteArray& key) : 
             throw err;
         }
     }
+    bool empty = false;
     try {
         // Reading the catalogue proves the key before anything is written.
-        scalar(QStringLiteral("select count(*) from sqlite_master"));
+        empty = scalar(QStringLiteral("select count(*) from sqlite_master")).toLongLong() == 0;
+        if (empty && mode == OpenMode::ExistingOnly)
+            throw DbError(SQLITE_CANTOPEN, QStringLiteral("La base de datos no tiene tablas: %1").arg(path));
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -74,23 +78,32 @@ Database::Database(const QString& path, OpenMode mode, const QByteArray& key) : 
     }
     sqlite3_create_function(m_db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr,
                             nullptr);
-    if (missing) {
+    if (empty) {
         try {
             Transaction tx(*this);
-            Schema::create(*this);
+            // Another start may have created it while this one waited for the write lock.
+            if (scalar(QStringLiteral("select count(*) from sqlite_master")).toLongLong() == 0) {
+                Schema::create(*this);
+                if (populate) populate(*this);
+                m_created = true;
+            }
             tx.commit();
         } catch (...) {
             sqlite3_close(m_db);
             m_db = nullptr;
             throw;
         }
-        m_created = true;
     }
 }
 
 Database::~Database()
 {
     if (m_db) sqlite3_close(m_db);
+}
+
+void Database::setBusyTimeout(int ms)
+{
+    sqlite3_busy_timeout(m_db, ms);
 }
 
 void Database::fail(int rc) const

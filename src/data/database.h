@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -12,13 +13,23 @@ class Statement;
 class Database {
 public:
     enum class OpenMode { ExistingOnly, CreateIfMissing };
+    // What a new database receives besides the schema and its first rows, in the same transaction.
+    using Populate = std::function<void(Database&)>;
+
+    // How long a statement waits for another program's write before reporting the lock. A save of
+    // the largest catalogue takes a fraction of a second (see the catalogue benchmark); five seconds
+    // waits out another Kornalia saving, even on a slow disk, and is still short enough that a user
+    // left waiting gets an answer before thinking the program hung.
+    static constexpr int kBusyTimeoutMs = 5000;
 
     static QString fileName() { return QStringLiteral("Kornalia.mdb"); }
     static QString defaultPath(); // the user's application-data folder + Kornalia.mdb
 
-    // Opens (and, when allowed and missing, creates with the schema and its first rows) the file.
+    // Opens the file or, when allowed and it is missing, creates it: the schema, its first rows and
+    // `populate` in one transaction, so that an interrupted creation leaves no usable half database.
+    // A file with no tables at all (such a creation killed before it committed) counts as missing.
     // Throws DbError; a file that cannot be decrypted with the key is refused without being written.
-    Database(const QString& path, OpenMode mode, const QByteArray& key = defaultKey());
+    Database(const QString& path, OpenMode mode, const QByteArray& key = defaultKey(), const Populate& populate = {});
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -26,6 +37,7 @@ public:
     QString path() const { return m_path; }
     bool wasCreated() const { return m_created; }
     sqlite3* handle() const { return m_db; }
+    void setBusyTimeout(int ms);
 
     // Runs a statement that returns no rows; returns the number of rows changed.
     int exec(const QString& sql, const QVariantList& params = {});

@@ -43,5 +43,5 @@ void Schema::create(Database& db)
     for (const QString& sql : statements) db.exec(sql);
     db.exec(QStringLiteral("insert into parametros (idBase, idCliente, materia_seca) values (?, ?, ?)"), {1, 0, 0});
     db.exec(QStringLiteral("insert into versionado (idVersionado, versionapnueva, versionbdnueva) values (?, ?, ?)"),
-            {1, 201, 1});
+            {1, kAppVersion, kDatabaseVersion});
 }

@@ -3,7 +3,9 @@
 class Database;
 
 // All writes of one user action: committed together, or rolled back when the guard is left
-// without commit() (an exception on the way out included).
+// without commit() (an exception on the way out included). Inside another transaction it is a
+// savepoint: its writes become part of the outer one, and leaving it without commit() undoes only
+// them.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -15,4 +17,5 @@ public:
 private:
     Database& m_db;
     bool m_done = false;
+    bool m_nested = false;
 };

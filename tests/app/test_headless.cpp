@@ -1,11 +1,14 @@
 #include "../workspace/workspace_fixture.h"
 #include "app/headless_commands.h"
+#include "support/database_lock.h"
 #include "support/temp_database.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QProcess>
 #include <QtTest>
 
@@ -16,6 +19,15 @@ private slots:
     void infoOnMissingFile();
     void infoOnUnreadableFile();
     void help();
+    void commandHelp_data();
+    void commandHelp();
+    void versionPrinted();
+    void badCommandLine_data();
+    void badCommandLine();
+    void strictValuesAccepted();
+    void databaseErrors_data();
+    void databaseErrors();
+    void controlCharactersEscaped();
     void formulate_data();
     void formulate();
     void formulateJson();
@@ -28,12 +40,53 @@ struct Run {
     QString out;
     QString err;
 };
-Run run(const QStringList& args)
+// The program with its own home: a command that wrongly fell back on the default database
+// would create it there, where the tests look for it.
+Run run(const QStringList& args, const QString& home = QString())
 {
     QProcess p;
+    if (!home.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(KORNALIA_EXE), args);
-    p.waitForFinished(30000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, QString(), QStringLiteral("did not end")};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                       : QByteArray();
+}
+
+// Every file under `dir`, with its size and change time.
+QStringList listing(const QString& dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        out << f.filePath() + u' ' + QString::number(f.size()) + u' ' + f.lastModified().toString(Qt::ISODateWithMs);
+    }
+    out.sort();
+    return out;
+}
+
+QStringList formulateArgs(const QString& db)
+{
+    return {QStringLiteral("--database"), db,
+            QStringLiteral("formulate"),  QStringLiteral("--type"),
+            QStringLiteral("1"),          QStringLiteral("--code"),
+            QStringLiteral("10")};
 }
 } // namespace
 
@@ -79,8 +132,206 @@ void TestHeadless::help()
 {
     const Run r = run({QStringLiteral("--help")});
     QCOMPARE(r.status, 0);
-    QVERIFY(r.out.contains(QStringLiteral("--database")));
-    QVERIFY(r.out.contains(QStringLiteral("info")));
+    QVERIFY(r.err.isEmpty());
+    // Every command, option and exit status.
+    for (const char* word : {"--database", "--help", "--version", "info", "formulate", "--type", "--code", "--quantity",
+                             "--format", "--save", "0 óptimo", "1 la base de datos", "2 rechazada", "3 sin solución",
+                             "4 otro resultado", "5 línea de comandos no entendida"})
+        QVERIFY2(r.out.contains(QString::fromUtf8(word)), word);
+}
+
+void TestHeadless::commandHelp_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("words");
+    const QStringList formulate{"--type", "--code",     "--version", "--quantity",       "--format",
+                                "--save", "--database", "0 óptimo",  "4 otro resultado", "5 línea"};
+    QTest::newRow("formulate --help") << QStringList{"formulate", "--help"} << formulate;
+    QTest::newRow("after options") << QStringList{"formulate", "--type", "1", "-h"} << formulate;
+    QTest::newRow("info --help") << QStringList{"info", "--help"}
+                                 << QStringList{"info", "--database", "0 correcto", "1 la base de datos", "5 línea"};
+}
+
+void TestHeadless::commandHelp()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, words);
+    QTemporaryDir home;
+    const Run r = run(args, home.path());
+    QCOMPARE(r.status, 0);
+    for (const QString& w : words) QVERIFY2(r.out.contains(w), qPrintable(w));
+    QVERIFY(listing(home.path()).isEmpty());
+}
+
+void TestHeadless::versionPrinted()
+{
+    // The program's version, without opening a window or a database.
+    QTemporaryDir home;
+    const Run r = run({QStringLiteral("--version")}, home.path());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("Kornalia 2.01.1\n"));
+    QVERIFY(listing(home.path()).isEmpty());
+}
+
+void TestHeadless::badCommandLine_data()
+{
+    // DB is the test database, DIR a folder beside it; every line must be refused before anything
+    // is opened, created or written.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    const QStringList save{"formulate", "--type", "1", "--code", "10", "--save"};
+    QTest::newRow("misspelled option joined")
+        << QStringList{"--databse=DIR/c.mdb"} + save << "Opción desconocida: --databse=DIR/c.mdb";
+    QTest::newRow("misspelled option") << QStringList{"--databse", "DIR/c.mdb"} + save
+                                       << "Opción desconocida: --databse";
+    QTest::newRow("empty database joined")
+        << QStringList{"--database="} + save << "El valor de --database no puede estar vacío";
+    QTest::newRow("empty database") << QStringList{"--database", ""} + save
+                                    << "El valor de --database no puede estar vacío";
+    QTest::newRow("blank database") << QStringList{"--database", "  "} + save
+                                    << "El valor de --database no puede estar vacío";
+    QTest::newRow("database without value") << QStringList{"--database"} << "Falta el valor de --database";
+    QTest::newRow("database before an option") << QStringList{"--database", "--help"} << "Falta el valor de --database";
+    QTest::newRow("database twice") << QStringList{"--database", "DB", "--database", "DIR/c.mdb", "info"}
+                                    << "La opción --database se indicó más de una vez";
+    QTest::newRow("unknown option, no command")
+        << QStringList{"--database", "DB", "--verbose"} << "Opción desconocida: --verbose";
+    QTest::newRow("unknown command") << QStringList{"--database", "DB", "formular"} << "Comando desconocido: formular";
+    QTest::newRow("toolkit option with a command") << QStringList{"-platform", "offscreen", "--database", "DB", "info"}
+                                                   << "-platform sólo vale para el programa con ventanas";
+    QTest::newRow("info extra argument") << QStringList{"--database", "DB", "info", "productos"}
+                                         << "Argumento de más: productos";
+    QTest::newRow("info unknown option") << QStringList{"--database", "DB", "info", "--all"}
+                                         << "Opción desconocida: --all";
+    const QStringList f{"--database", "DB", "formulate", "--type", "1", "--code", "10"};
+    QTest::newRow("formulate unknown option") << f + QStringList{"--sav"} << "Opción desconocida: --sav";
+    QTest::newRow("formulate extra argument") << f + QStringList{"--save", "ya"} << "Argumento de más: ya";
+    QTest::newRow("version not a number")
+        << f + QStringList{"--version", "abc"} << "--version debe ser un número entero entre 0 y 2147483647: abc";
+    QTest::newRow("version too large") << f + QStringList{"--version", "99999999999999999999"}
+                                       << "--version debe ser un número entero";
+    QTest::newRow("version negative") << f + QStringList{"--version", "-1"} << "--version debe ser un número entero";
+    QTest::newRow("version with blanks") << f + QStringList{"--version", " 1"} << "--version debe ser un número entero";
+    QTest::newRow("version decimal") << f + QStringList{"--version", "1.0"} << "--version debe ser un número entero";
+    QTest::newRow("version empty") << f + QStringList{"--version="} << "El valor de --version no puede estar vacío";
+    QTest::newRow("quantity without value") << f + QStringList{"--quantity"} << "Falta el valor de --quantity";
+    QTest::newRow("quantity before an option")
+        << f + QStringList{"--quantity", "--save"} << "Falta el valor de --quantity";
+    QTest::newRow("quantity not a number")
+        << f + QStringList{"--quantity", "12abc"} << "--quantity debe ser un número: 12abc";
+    QTest::newRow("quantity with exponent") << f + QStringList{"--quantity", "1e3"} << "--quantity debe ser un número";
+    QTest::newRow("quantity two separators")
+        << f + QStringList{"--quantity", "1.000,5"} << "--quantity debe ser un número";
+    QTest::newRow("type out of range") << QStringList{"--database", "DB", "formulate", "--type", "4", "--code", "10"}
+                                       << "--type debe ser 1, 2 o 3: 4";
+    QTest::newRow("type not a number") << QStringList{"--database", "DB", "formulate", "--type", "uno", "--code", "10"}
+                                       << "--type debe ser 1, 2 o 3: uno";
+    QTest::newRow("type missing") << QStringList{"--database", "DB", "formulate", "--code", "10"} << "Falta --type";
+    QTest::newRow("code missing") << QStringList{"--database", "DB", "formulate", "--type", "1"} << "Falta --code";
+    QTest::newRow("code empty") << QStringList{"--database", "DB", "formulate", "--type", "1", "--code", ""}
+                                << "El valor de --code no puede estar vacío";
+    QTest::newRow("format unknown") << f + QStringList{"--format", "xml"} << "--format debe ser text, csv o json: xml";
+    QTest::newRow("save with value") << f + QStringList{"--save=si"} << "--save no admite un valor";
+    QTest::newRow("option twice") << f + QStringList{"--type", "2"} << "La opción --type se indicó más de una vez";
+}
+
+void TestHeadless::badCommandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    QTemporaryDir home;
+    const QString dir = t.dir() + QStringLiteral("/otra");
+    QVERIFY(QDir().mkpath(dir));
+    for (QString& a : args) a.replace(QStringLiteral("DIR"), dir).replace(QStringLiteral("DB"), t.path());
+    message.replace(QStringLiteral("DIR"), dir);
+    const QStringList before = listing(t.dir());
+    const QByteArray hash = fileHash(t.path());
+
+    const Run r = run(args, home.path());
+    QCOMPARE(r.status, 5);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.startsWith(QStringLiteral("kornalia: ") + message), qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("Uso: kornalia")));
+    QCOMPARE(listing(t.dir()), before);
+    QCOMPARE(fileHash(t.path()), hash);
+    QVERIFY(listing(home.path()).isEmpty());
+}
+
+void TestHeadless::strictValuesAccepted()
+{
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    // Joined values, a "," separator and the formula version (not the program's) after the command.
+    const Run r =
+        run({QStringLiteral("--database=") + t.path(), QStringLiteral("formulate"), QStringLiteral("--type=1"),
+             QStringLiteral("--code"), QStringLiteral("10"), QStringLiteral("--version"), QStringLiteral("0"),
+             QStringLiteral("--quantity=50,5"), QStringLiteral("--format"), QStringLiteral("csv")});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    QVERIFY(r.out.contains(QStringLiteral("resultado,optimo")));
+    QCOMPARE(run(formulateArgs(t.path()) + QStringList{QStringLiteral("--version"), QStringLiteral("1")}).status, 1);
+}
+
+void TestHeadless::databaseErrors_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("stderrStart");
+    // Held by another program for longer than the program waits.
+    QTest::newRow("formulate, locked") << "formulate"
+                                       << "lock"
+                                       << "Error nro.: 5\n";
+    QTest::newRow("info, locked") << "info"
+                                  << "lock"
+                                  << "Error nro.: 5\n";
+    // A failure after the database opened: loading the formula, counting the tables.
+    QTest::newRow("formulate, loading fails") << "formulate"
+                                              << "drop table formula_propiedad"
+                                              << "Error nro.: 1\nno such table: formula_propiedad";
+    QTest::newRow("info, counting fails") << "info"
+                                          << "drop table clientes"
+                                          << "Error nro.: 1\nno such table: clientes";
+    QTest::newRow("formulate, saving fails")
+        << "formulate"
+        << "create trigger refuse before update on formula_producto begin select raise(abort, 'rechazado'); end"
+        << "No es posible grabar el Registro\nError nro.: 19\nrechazado";
+}
+
+void TestHeadless::databaseErrors()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, damage);
+    QFETCH(QString, stderrStart);
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    std::unique_ptr<DatabaseLock> lock;
+    if (damage == QStringLiteral("lock"))
+        lock = std::make_unique<DatabaseLock>(t.path());
+    else
+        t.db().exec(damage);
+    const QStringList args = command == QStringLiteral("info")
+                                 ? QStringList{QStringLiteral("--database"), t.path(), QStringLiteral("info")}
+                                 : formulateArgs(t.path()) + QStringList{QStringLiteral("--save")};
+    const Run r = run(args);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.startsWith(stderrStart), qPrintable(r.err));
+}
+
+void TestHeadless::controlCharactersEscaped()
+{
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    t.db().exec(QStringLiteral("update productos set nombre = ? where id_producto = 1"),
+                {QStringLiteral("Ma\x1b[2J\x1b]0;x\x07íz\\1\nB")});
+    t.db().exec(QStringLiteral("update formulas set producto = ?"), {QStringLiteral("Ini\rciador\x9b")});
+    const Run r = run(formulateArgs(t.path()));
+    QCOMPARE(r.status, 0);
+    for (QChar c : r.out)
+        QVERIFY2(c == u'\n' || c.category() != QChar::Other_Control, qPrintable(QString::number(c.unicode())));
+    QVERIFY2(r.out.contains(QStringLiteral("Ma\\x1B[2J\\x1B]0;x\\x07íz\\\\1\\nB")), qPrintable(r.out));
+    QVERIFY(r.out.contains(QStringLiteral(": Ini\\rciador\\x9B\n")));
 }
 
 void TestHeadless::formulate_data()
@@ -111,10 +362,9 @@ void TestHeadless::formulate()
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
     if (!setup.isEmpty()) t.db().exec(setup);
-    QStringList args{QStringLiteral("--database"), t.path(),
-                     QStringLiteral("formulate"),  QStringLiteral("--type"),
-                     QStringLiteral("1"),          QStringLiteral("--code"),
-                     QStringLiteral("10")};
+    QStringList args{QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
+                     QStringLiteral("1")};
+    if (!extra.contains(QStringLiteral("--code"))) args << QStringLiteral("--code") << QStringLiteral("10");
     args << extra;
     const Run r = run(args);
     QCOMPARE(r.status, status);

@@ -3,6 +3,7 @@
 #include "data/db_error.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "support/database_lock.h"
 #include "support/temp_database.h"
 
 #include <QCryptographicHash>
@@ -32,6 +33,10 @@ private slots:
     void nullStaysNull();
     void newKey();
     void transactionRollsBack();
+    void nestedTransactionIsPartOfOuter();
+    void lockReportedAfterWaiting();
+    void shortLockWaitedOut();
+    void fileWithoutTablesCreatedAgain();
     void versionText_data();
     void versionText();
     void settingsAtStart_data();
@@ -217,6 +222,112 @@ void TestDatabase::transactionRollsBack()
         tx.commit();
     }
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from clientes")).toInt(), 1);
+}
+
+void TestDatabase::nestedTransactionIsPartOfOuter()
+{
+    TempDatabase t;
+    Database& db = t.db();
+    auto clientes = [&] { return db.scalar(QStringLiteral("select count(*) from clientes")).toInt(); };
+    {
+        Transaction outer(db);
+        db.exec(QStringLiteral("insert into clientes (idCliente, nombre) values (1, 'A')"));
+        {
+            Transaction inner(db); // left without commit: only its own row goes
+            db.exec(QStringLiteral("insert into clientes (idCliente, nombre) values (2, 'B')"));
+        }
+        QCOMPARE(clientes(), 1);
+        {
+            Transaction inner(db);
+            db.exec(QStringLiteral("insert into clientes (idCliente, nombre) values (3, 'C')"));
+            inner.commit();
+        }
+        QCOMPARE(clientes(), 2);
+        // outer left without commit: the committed inner row goes with it
+    }
+    QCOMPARE(clientes(), 0);
+}
+
+void TestDatabase::lockReportedAfterWaiting()
+{
+    TempDatabase t;
+    t.db().setBusyTimeout(50);
+    DatabaseLock lock(t.path());
+    for (const QString& sql : {QStringLiteral("select count(*) from productos"),
+                               QStringLiteral("insert into clientes (idCliente, nombre) values (1, 'A')")}) {
+        try {
+            t.db().exec(sql);
+            QFAIL(qPrintable(sql));
+        } catch (const DbError& e) {
+            QCOMPARE(e.code(), DatabaseLock::kLockedCode);
+        }
+    }
+    try {
+        Transaction tx(t.db());
+        QFAIL("the transaction began");
+    } catch (const DbError& e) {
+        QCOMPARE(e.code(), DatabaseLock::kLockedCode);
+    }
+    // Once the other program lets go the same connection works on.
+    lock.release();
+    Transaction tx(t.db());
+    t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (1, 'A')"));
+    tx.commit();
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from clientes")).toInt(), 1);
+}
+
+void TestDatabase::shortLockWaitedOut()
+{
+    TempDatabase t; // the program's own waiting time
+    DatabaseLock lock(t.path());
+    lock.releaseAfter(300);
+    Transaction tx(t.db());
+    t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (1, 'A')"));
+    tx.commit();
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from clientes")).toInt(), 1);
+}
+
+void TestDatabase::fileWithoutTablesCreatedAgain()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kornalia.mdb"));
+    auto tables = [&] {
+        Database db(path, Database::OpenMode::ExistingOnly);
+        return db.scalar(QStringLiteral("select count(*) from sqlite_master where type='table'")).toInt();
+    };
+    // A creation that fails after the schema leaves nothing usable behind ...
+    try {
+        Database db(path, Database::OpenMode::CreateIfMissing, Database::defaultKey(), [](Database& db) {
+            db.exec(QStringLiteral("insert into clientes (idCliente, nombre) values (1, 'A')"));
+            throw DbError(0, QStringLiteral("interrumpida"));
+        });
+        QFAIL("created");
+    } catch (const DbError& e) {
+        QCOMPARE(e.text(), QStringLiteral("interrumpida"));
+    }
+    try {
+        tables();
+        QFAIL("a half database opened");
+    } catch (const DbError& e) {
+        QCOMPARE(e.code(), 14);
+    }
+    // ... and so does an encrypted file whose tables are all gone: both are created anew.
+    {
+        Database db(path, Database::OpenMode::CreateIfMissing);
+        QVERIFY(db.wasCreated());
+        db.exec(QStringLiteral("drop table parametros"));
+    }
+    QCOMPARE(tables(), 8);
+    {
+        Database db(path, Database::OpenMode::CreateIfMissing);
+        QVERIFY(!db.wasCreated());
+        for (const QVariantList& r : db.rows(QStringLiteral("select name from sqlite_master where type='table'")))
+            db.exec(QStringLiteral("drop table ") + r[0].toString());
+    }
+    AppContext ctx;
+    QVERIFY(!AppContext::start(ctx, path, Database::OpenMode::CreateIfMissing));
+    QVERIFY(ctx.conn().wasCreated());
+    QCOMPARE(ctx.conn().rows(QStringLiteral("select idBase, idCliente from parametros")).size(), size_t(1));
 }
 
 void TestDatabase::versionText_data()

@@ -20,6 +20,7 @@ private slots:
     void parseCsv();
     void newDatabaseStaysEmpty();
     void addedOnlyToANewDatabase();
+    void interruptedCreationStartsAgain();
     void rowCounts();
     void fullMatrix();
     void oneIngredient();
@@ -90,19 +91,53 @@ void TestStarterLibrary::newDatabaseStaysEmpty()
 
 void TestStarterLibrary::addedOnlyToANewDatabase()
 {
-    TempDatabase t;
-    ScriptedMessages messages;
-    t.ctx.addStarterLibraryIfNew(messages);
-    QVERIFY(messages.errors.isEmpty());
-    const qint64 formulas = count(t.db(), QStringLiteral("formulas"));
-    QCOMPARE(formulas, qint64(table(QStringLiteral("formulas.csv")).isEmpty() ? 0 : 4));
-    QVERIFY(count(t.db(), QStringLiteral("productos")) > 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kornalia.mdb"));
+    AppContext ctx;
+    QVERIFY(!AppContext::start(ctx, path, Database::OpenMode::CreateIfMissing, QLocale::c(), &StarterLibrary::fill));
+    QCOMPARE(count(ctx.conn(), QStringLiteral("formulas")), 4);
+    QVERIFY(count(ctx.conn(), QStringLiteral("productos")) > 0);
     // A later start of the program on the same file adds nothing, even if the user emptied it.
-    t.db().exec(QStringLiteral("delete from formulas"));
-    auto again = t.reopen();
-    QVERIFY(again);
-    again->addStarterLibraryIfNew(messages);
-    QCOMPARE(count(again->conn(), QStringLiteral("formulas")), qint64(0));
+    ctx.conn().exec(QStringLiteral("delete from formulas"));
+    AppContext again;
+    QVERIFY(!AppContext::start(again, path, Database::OpenMode::CreateIfMissing, QLocale::c(), &StarterLibrary::fill));
+    QCOMPARE(count(again.conn(), QStringLiteral("formulas")), qint64(0));
+}
+
+void TestStarterLibrary::interruptedCreationStartsAgain()
+{
+    QTemporaryDir dir;
+    QTemporaryDir copy;
+    const QString path = dir.filePath(QStringLiteral("Kornalia.mdb"));
+    const QString killed = copy.filePath(QStringLiteral("Kornalia.mdb"));
+    // The library load fails at its end; what is on disk at that moment is what a kill leaves.
+    auto failing = [&](Database& db) {
+        db.exec(QStringLiteral("pragma cache_size = 2")); // written pages reach the file before the commit
+        StarterLibrary::fill(db);
+        for (const QString& suffix : {QString(), QStringLiteral("-journal")})
+            if (QFile::exists(path + suffix)) QVERIFY(QFile::copy(path + suffix, killed + suffix));
+        throw DbError(0, QStringLiteral("interrumpida"));
+    };
+    AppContext ctx;
+    const auto failure = AppContext::start(ctx, path, Database::OpenMode::CreateIfMissing, QLocale::c(), failing);
+    QVERIFY(failure);
+    QVERIFY(failure->text.startsWith(QStringLiteral("Error nro.: 0\ninterrumpida")));
+    // The file holds pages of the unfinished creation, and the journal that undoes them.
+    QVERIFY(QFileInfo(killed).size() > 0);
+    QVERIFY(QFile::exists(killed + QStringLiteral("-journal")));
+
+    for (const QString& p : {path, killed}) {
+        // Not a database a command can use ...
+        AppContext reading;
+        QVERIFY(AppContext::start(reading, p, Database::OpenMode::ExistingOnly, QLocale::c()));
+        // ... and the next start of the program creates it whole.
+        AppContext next;
+        QVERIFY(!AppContext::start(next, p, Database::OpenMode::CreateIfMissing, QLocale::c(), &StarterLibrary::fill));
+        QVERIFY(next.conn().wasCreated());
+        QCOMPARE(count(next.conn(), QStringLiteral("formulas")), 4);
+        QCOMPARE(count(next.conn(), QStringLiteral("parametros")), 1);
+        QCOMPARE(count(next.conn(), QStringLiteral("versionado")), 1);
+    }
 }
 
 void TestStarterLibrary::rowCounts()
