@@ -40,14 +40,33 @@ Message SimplexSolver::message(SolveStatus status)
     return Message{};
 }
 
-SolveResult SimplexSolver::solve(Tableau& t) const
+namespace {
+
+// 1 / scale(j) for every column: the pivot rules compare entries in the formulation's own units, so
+// the scaled tableau takes the same pivots as the unscaled one would.
+std::vector<double> inverseScales(const Tableau& t)
+{
+    std::vector<double> inverse(t.cols());
+    for (int j = 0; j < t.cols(); ++j) inverse[j] = 1.0 / t.scale(j);
+    return inverse;
+}
+
+void record(std::vector<PivotStep>* trace, int r, int s)
+{
+    if (trace != nullptr) trace->push_back(PivotStep{r, s});
+}
+
+} // namespace
+
+SolveResult SimplexSolver::solve(Tableau& t, std::vector<PivotStep>* trace) const
 {
     SolveResult result;
+    if (options_.relativeTolerances) t.scaleRows();
     const bool canRestart = options_.budgetPerRow >= 0;
     Tableau initial;
     if (canRestart) initial = t;
 
-    const FirstPhase first = rowRepair(t);
+    const FirstPhase first = rowRepair(t, trace);
     result.firstPhasePasses = first.passes;
     result.firstPhasePivots = first.pivots;
     if (first.overBudget) {
@@ -55,27 +74,30 @@ SolveResult SimplexSolver::solve(Tableau& t) const
         // cannot.
         t.assignValues(initial);
         result.restarted = true;
-        if (!dualRepair(t, result)) result.passLimitReached = true;
+        if (!dualRepair(t, result, trace)) result.passLimitReached = true;
     } else if (first.passes >= options_.passLimit) {
         result.passLimitReached = true;
     }
 
     if (!feasible(t)) {
         result.status = SolveStatus::Infeasible;
+        t.unscale();
         approximateComposition(t);
         return result;
     }
     if (!standard(t)) {
         result.status = SolveStatus::NotStandard;
+        t.unscale();
         return result;
     }
-    result.status = primal(t, result);
+    result.status = primal(t, result, trace);
+    t.unscale();
     return result;
 }
 
 // Repairs rows with a negative right-hand side from the bottom up, pivoting inside the row on its
 // most negative entry (ties: cheaper cost-row entry, then lowest column). No ratio test.
-SimplexSolver::FirstPhase SimplexSolver::rowRepair(Tableau& t) const
+SimplexSolver::FirstPhase SimplexSolver::rowRepair(Tableau& t, std::vector<PivotStep>* trace) const
 {
     const long long budget = options_.budgetPerRow < 0
                                  ? LLONG_MAX
@@ -83,6 +105,7 @@ SimplexSolver::FirstPhase SimplexSolver::rowRepair(Tableau& t) const
     const int last = t.n() + t.m();
     const int rhs = t.rhs();
     const double eps = options_.epsilon;
+    const std::vector<double> inverse = inverseScales(t);
     FirstPhase phase;
     while (phase.passes < options_.passLimit) {
         ++phase.passes;
@@ -91,11 +114,23 @@ SimplexSolver::FirstPhase SimplexSolver::rowRepair(Tableau& t) const
             if (!(t.at(i, rhs) < -eps)) continue;
             const double* row = t.row(i);
             const double* cost = t.row(0);
-            int s = 1;
-            for (int j = 2; j <= last; ++j) {
-                if (row[j] < row[s] || (row[j] == row[s] && cost[j] < cost[s])) s = j;
+            // Entries that are negative beyond the tolerance may repair the row; of those the most
+            // negative in the formulation's units.
+            int s = 0;
+            double value = 0.0;
+            double price = 0.0;
+            for (int j = 1; j <= last; ++j) {
+                if (!(row[j] < -eps)) continue;
+                const double v = row[j] * inverse[j];
+                const double c = cost[j] * inverse[j];
+                if (s == 0 || v < value || (v == value && c < price)) {
+                    s = j;
+                    value = v;
+                    price = c;
+                }
             }
-            if (row[s] < -eps) {
+            if (s != 0) {
+                record(trace, i, s);
                 t.pivot(i, s, options_.dropTolerance);
                 pivoted = true;
                 if (++phase.pivots > budget) {
@@ -116,7 +151,7 @@ SimplexSolver::FirstPhase SimplexSolver::rowRepair(Tableau& t) const
 // slack basic, reduced costs = costs). With a negative cost it works on an auxiliary objective with
 // those costs raised to 0, which only serves to find a feasible basis. Returns false when it ran out
 // of pivots without deciding.
-bool SimplexSolver::dualRepair(Tableau& t, SolveResult& result) const
+bool SimplexSolver::dualRepair(Tableau& t, SolveResult& result, std::vector<PivotStep>* trace) const
 {
     const int last = t.n() + t.m();
     const int rhs = t.rhs();
@@ -135,12 +170,18 @@ bool SimplexSolver::dualRepair(Tableau& t, SolveResult& result) const
     int streak = 0;
     bool lowestIndex = false;
     while (result.restartPivots < limit) {
-        // Leaving row: the most negative right-hand side (the lowest basic column under the guard).
+        // Leaving row: the most negative right-hand side in the formulation's units (the lowest basic
+        // column under the guard).
         int r = 0;
+        double most = 0.0;
         for (int i = 1; i <= t.m(); ++i) {
             const double b = t.at(i, rhs);
             if (!(b < -eps)) continue;
-            if (r == 0 || (lowestIndex ? t.basis(i) < t.basis(r) : b < t.at(r, rhs))) r = i;
+            const double unscaled = b * t.scale(t.basis(i));
+            if (r == 0 || (lowestIndex ? t.basis(i) < t.basis(r) : unscaled < most)) {
+                r = i;
+                most = unscaled;
+            }
         }
         if (r == 0) return true;
 
@@ -168,6 +209,7 @@ bool SimplexSolver::dualRepair(Tableau& t, SolveResult& result) const
             streak = 0;
             lowestIndex = false;
         }
+        record(trace, r, s);
         t.pivot(r, s, options_.dropTolerance, extra);
         ++result.restartPivots;
     }
@@ -176,26 +218,32 @@ bool SimplexSolver::dualRepair(Tableau& t, SolveResult& result) const
 
 // Primal simplex: most negative reduced cost (lowest column on ties), minimum ratio (upper row on
 // ties). Long runs of pivots that do not move the cost switch to the lowest-index rule until it moves.
-SolveStatus SimplexSolver::primal(Tableau& t, SolveResult& result) const
+SolveStatus SimplexSolver::primal(Tableau& t, SolveResult& result, std::vector<PivotStep>* trace) const
 {
     const int last = t.n() + t.m();
     const int rhs = t.rhs();
     const double eps = options_.epsilon;
+    const std::vector<double> inverse = inverseScales(t);
     int streak = 0;
     bool lowestIndex = false;
     long long& iterations = result.secondPhaseIterations;
     while (iterations < options_.iterationLimit) {
         const double* d = t.row(0);
-        int s = 1;
-        if (lowestIndex) {
-            while (s <= last && !(d[s] < -eps)) ++s;
-            if (s > last) return SolveStatus::Optimal;
-        } else {
-            for (int j = 2; j <= last; ++j) {
-                if (d[j] < d[s]) s = j;
+        int s = 0;
+        double value = 0.0;
+        for (int j = 1; j <= last; ++j) {
+            if (!(d[j] < -eps)) continue;
+            if (lowestIndex) {
+                s = j;
+                break;
             }
-            if (d[s] >= -eps) return SolveStatus::Optimal;
+            const double v = d[j] * inverse[j];
+            if (s == 0 || v < value) {
+                s = j;
+                value = v;
+            }
         }
+        if (s == 0) return SolveStatus::Optimal;
 
         int r = 0;
         double best = 0.0;
@@ -219,6 +267,7 @@ SolveStatus SimplexSolver::primal(Tableau& t, SolveResult& result) const
             streak = 0;
             lowestIndex = false;
         }
+        record(trace, r, s);
         t.pivot(r, s, options_.dropTolerance);
         ++iterations;
     }

@@ -9,13 +9,23 @@ namespace kornalia::optimizer {
 
 enum class SolveStatus { Infeasible, NotStandard, Optimal, Unbounded, IterationLimit };
 
+// One pivot: the row whose basic variable leaves and the column that enters.
+struct PivotStep {
+    int row = 0;
+    int column = 0;
+    bool operator==(const PivotStep&) const = default;
+};
+
 struct SolverOptions {
     // Sign tests: a right-hand side below -epsilon is negative, an entry below -epsilon may repair a
     // row, the optimum is reached when every reduced cost is >= -epsilon, and only entries above
-    // epsilon enter a ratio test.
+    // epsilon enter a ratio test. Each test reads the entry in its row's and column's scale
+    // (Tableau::scale), so the tolerance is relative to the size of the nutrient's numbers.
     double epsilon = 1e-9;
-    // Entries an update brings below this magnitude become 0.
+    // Entries an update brings below this magnitude (in the same scaled units) become 0.
     double dropTolerance = 1e-12;
+    // Off: the sign tests read the entries as they are (every scale 1).
+    bool relativeTolerances = true;
     int passLimit = 99999;
     long long iterationLimit = 1000000;
     // The row-repairing first phase may wander; after budgetPerRow * m + budgetBase pivots it starts
@@ -56,7 +66,8 @@ class SimplexSolver {
 public:
     explicit SimplexSolver(SolverOptions options = {}) : options_(options) {}
 
-    SolveResult solve(Tableau& t) const;
+    // trace, when given, receives every pivot in order (both phases and the restart).
+    SolveResult solve(Tableau& t, std::vector<PivotStep>* trace = nullptr) const;
 
     static Message message(SolveStatus status);
     static Message passLimitMessage();
@@ -69,9 +80,9 @@ private:
         long long pivots = 0;
     };
 
-    FirstPhase rowRepair(Tableau& t) const;
-    bool dualRepair(Tableau& t, SolveResult& result) const;
-    SolveStatus primal(Tableau& t, SolveResult& result) const;
+    FirstPhase rowRepair(Tableau& t, std::vector<PivotStep>* trace) const;
+    bool dualRepair(Tableau& t, SolveResult& result, std::vector<PivotStep>* trace) const;
+    SolveStatus primal(Tableau& t, SolveResult& result, std::vector<PivotStep>* trace) const;
     bool feasible(const Tableau& t) const;
     static bool standard(const Tableau& t);
     static void approximateComposition(Tableau& t);

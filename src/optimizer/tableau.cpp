@@ -30,6 +30,44 @@ void Tableau::assignValues(const Tableau& other)
     assert(other.cols_ == cols_ && other.m_ == m_);
     std::copy(other.data_.begin(), other.data_.end(), data_.begin());
     std::copy(other.basis_.begin(), other.basis_.end(), basis_.begin());
+    scale_ = other.scale_;
+    scaled_ = other.scaled_;
+}
+
+void Tableau::scaleRows()
+{
+    scale_.assign(cols_, 1.0);
+    for (int i = 1; i <= m_; ++i) {
+        if (basis_[i] != n_ + i) continue;
+        double largest = 0.0;
+        const double* r = row(i);
+        for (int k = 1; k <= n_; ++k) largest = std::max(largest, std::fabs(r[k]));
+        if (!(largest > 0.0) || !std::isfinite(largest)) continue;
+        int e = 0;
+        std::frexp(largest, &e); // largest = f * 2^e, 0.5 <= f < 1
+        scale_[n_ + i] = std::ldexp(1.0, e - 1);
+    }
+    double* cost = row(0);
+    for (int j = 1; j < cols_ - 1; ++j) cost[j] *= scale_[j];
+    for (int i = 1; i <= m_; ++i) {
+        const double inverse = 1.0 / scale_[basis_[i]];
+        double* r = row(i);
+        for (int j = 1; j < cols_; ++j) r[j] *= scale_[j] * inverse;
+    }
+    scaled_ = true;
+}
+
+void Tableau::unscale()
+{
+    if (!scaled_) return;
+    double* cost = row(0);
+    for (int j = 1; j < cols_ - 1; ++j) cost[j] /= scale_[j];
+    for (int i = 1; i <= m_; ++i) {
+        const double factor = scale_[basis_[i]];
+        double* r = row(i);
+        for (int j = 1; j < cols_; ++j) r[j] *= factor / scale_[j];
+    }
+    scaled_ = false;
 }
 
 namespace {

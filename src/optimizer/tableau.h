@@ -52,6 +52,19 @@ public:
     // Copies values and basis from another tableau of the same shape, without reallocating.
     void assignValues(const Tableau& other);
 
+    // Scale of column j's variable: a slack is measured in units of its row's largest ingredient entry,
+    // rounded down to a power of two; every other column has scale 1. Sign tests of the solver compare
+    // T(i,j) * scale(j) / scale(basis(i)) against their tolerance, so a nutrient counted in large or
+    // small units is judged as one counted in ordinary units.
+    double scale(int j) const { return scale_.empty() ? 1.0 : scale_[j]; }
+    // Chooses the scales from the present entries and rewrites the tableau in scaled units. Powers of
+    // two make every pivot on the scaled tableau give exactly the scaled numbers of the same pivot on
+    // the unscaled one.
+    void scaleRows();
+    // Back to the units of the formulation; the scales stay known for readers' sign tests.
+    void unscale();
+    bool scaled() const { return scaled_; }
+
 private:
     int n_ = 0;
     int m_ = 0;
@@ -63,6 +76,8 @@ private:
     std::vector<std::int64_t> ids_;
     std::vector<double> dm_;
     std::vector<std::string> labels_;
+    std::vector<double> scale_; // per column; empty: all 1
+    bool scaled_ = false;
     std::vector<int> nonZero_; // scratch for pivot(): sized once, never reallocated
 };
 

@@ -40,7 +40,21 @@ struct GeneratorSettings {
     bool ingredientLimits = true;
     double maximumShare = 1.0 / 3.0; // fraction of ingredients with a maximum
     bool tight = false;              // limits drawn around a reference mix that often cannot be met
+    // Each nutrient's contents are drawn around 10^d with d uniform in [lowDecade, highDecade].
+    // wideContents spans contents from about 1e-3 to 1e7 in one formula (vitamins in UI beside minerals
+    // in per cent) and rounds contents and limits to significant digits instead of to 1e-4.
+    bool wideContents = false;
+    // One nutrient's contents and limits multiplied by 10^4 to 10^6 (counted in a large unit).
+    bool oneNutrientInLargeUnits = false;
 };
+
+// v rounded to 1e-4, or to five significant digits for wide contents.
+inline double roundedContent(double v, bool wide)
+{
+    if (!wide || v == 0.0) return std::round(v * 1e4) / 1e4;
+    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 4);
+    return std::round(v / unit) * unit;
+}
 
 inline FormulationInput generateProblem(std::uint64_t seed, const GeneratorSettings& s)
 {
@@ -75,17 +89,18 @@ inline FormulationInput generateProblem(std::uint64_t seed, const GeneratorSetti
         in.productos.push_back(row);
     }
 
-    // Contents: each nutrient has its own scale, from 0.1 to 1000, and is absent from some ingredients.
+    // Contents: each nutrient has its own scale (0.1 to 1000, or 0.05 to 3e6 for wide contents) and is
+    // absent from some ingredients.
     std::vector<double> scale(s.nutrients);
     for (int p = 0; p < s.nutrients; ++p) {
         in.propiedades.push_back(NutrientRow{p + 1, "Nutriente " + std::to_string(p + 1), {}, {}});
-        scale[p] = std::pow(10.0, rnd.uniform(-1, 3));
+        scale[p] = s.wideContents ? std::pow(10.0, rnd.uniform(-1.3, 6.5)) : std::pow(10.0, rnd.uniform(-1, 3));
     }
     for (const IngredientRow& row : in.productos) {
         for (int p = 0; p < s.nutrients; ++p) {
             if (rnd.chance(0.25)) continue;
             const double v = scale[p] * (rnd.chance(0.1) ? rnd.uniform(1, 3) : rnd.uniform(0.02, 1));
-            in.setValor(row.id_producto, p + 1, std::round(v * 1e4) / 1e4);
+            in.setValor(row.id_producto, p + 1, roundedContent(v, s.wideContents));
         }
     }
 
@@ -126,13 +141,23 @@ inline FormulationInput generateProblem(std::uint64_t seed, const GeneratorSetti
             continue;
         }
         const int kind = rnd.integer(0, 2);
-        auto rounded = [](double v) { return std::round(v * 1e4) / 1e4; };
+        auto rounded = [&](double v) { return roundedContent(v, s.wideContents); };
         const double lowFactor = s.tight ? rnd.uniform(1.0, 1.8) : rnd.uniform(0.6, 0.99);
         const double highFactor = s.tight ? rnd.uniform(0.55, 1.0) : rnd.uniform(1.01, 1.5);
         if (kind != 1) in.propiedades[p].minimo = rounded(level * lowFactor);
         if (kind != 0) in.propiedades[p].maximo = rounded(level * highFactor);
         auto& n = in.propiedades[p];
         if (n.minimo && n.maximo && *n.maximo < *n.minimo * 1.001) n.maximo = rounded(*n.minimo * 1.01 + 1e-4);
+    }
+    if (s.oneNutrientInLargeUnits) {
+        const int p = rnd.integer(1, s.nutrients);
+        const double factor = std::pow(10.0, rnd.uniform(4, 6));
+        for (auto& [key, v] : in.valores) {
+            if (key.second == p) v *= factor;
+        }
+        NutrientRow& n = in.propiedades[p - 1];
+        if (n.minimo) *n.minimo *= factor;
+        if (n.maximo) *n.maximo *= factor;
     }
     return in;
 }

@@ -14,6 +14,9 @@ using namespace kornalia::optimizer::testing;
 
 Q_DECLARE_METATYPE(Basis)
 
+enum class Contents { Ordinary, Wide, OneInLargeUnits };
+Q_DECLARE_METATYPE(Contents)
+
 namespace {
 
 struct Tally {
@@ -90,6 +93,7 @@ void OptimizerGlpkTest::agreesWithGlpk_data()
     QTest::addColumn<int>("minIngredients");
     QTest::addColumn<int>("maxIngredients");
     QTest::addColumn<int>("seeds");
+    QTest::addColumn<Contents>("contents");
 
     const std::pair<Basis, const char*> bases[] = {
         {Basis::DryDry, "dry/dry"}, {Basis::AsFedAsFed, "as-fed/as-fed"}, {Basis::AsFedDry, "as-fed/dry"}};
@@ -98,12 +102,22 @@ void OptimizerGlpkTest::agreesWithGlpk_data()
             for (bool tight : {false, true}) {
                 const QString row = QString("%1, %2 ingredient limits, %3 limits")
                                         .arg(name, limits ? "with" : "without", tight ? "tight" : "loose");
-                QTest::newRow(qPrintable(row + ", small")) << basis << limits << tight << 5 << 40 << 25;
+                QTest::newRow(qPrintable(row + ", small"))
+                    << basis << limits << tight << 5 << 40 << 25 << Contents::Ordinary;
             }
         }
         // Large enough that the row-repairing first phase wanders and is restarted.
-        QTest::newRow(qPrintable(QString(name) + ", large, loose")) << basis << true << false << 60 << 150 << 6;
-        QTest::newRow(qPrintable(QString(name) + ", large, tight")) << basis << true << true << 60 << 150 << 6;
+        QTest::newRow(qPrintable(QString(name) + ", large, loose"))
+            << basis << true << false << 60 << 150 << 6 << Contents::Ordinary;
+        QTest::newRow(qPrintable(QString(name) + ", large, tight"))
+            << basis << true << true << 60 << 150 << 6 << Contents::Ordinary;
+        // Vitamins in UI beside minerals in per cent: the solver's sign tests must follow each row's size.
+        QTest::newRow(qPrintable(QString(name) + ", contents from 1e-3 to 1e7"))
+            << basis << true << false << 5 << 40 << 300 << Contents::Wide;
+        QTest::newRow(qPrintable(QString(name) + ", one nutrient in large units"))
+            << basis << true << false << 5 << 40 << 300 << Contents::OneInLargeUnits;
+        QTest::newRow(qPrintable(QString(name) + ", large, contents from 1e-3 to 1e7"))
+            << basis << true << true << 60 << 150 << 6 << Contents::Wide;
     }
 }
 
@@ -115,9 +129,10 @@ void OptimizerGlpkTest::agreesWithGlpk()
     QFETCH(int, minIngredients);
     QFETCH(int, maxIngredients);
     QFETCH(int, seeds);
+    QFETCH(Contents, contents);
 
-    const std::uint64_t group =
-        std::uint64_t(basis) * 1000 + ingredientLimits * 100 + tight * 10 + (minIngredients > 40);
+    const std::uint64_t group = std::uint64_t(contents) * 10000 + std::uint64_t(basis) * 1000 + ingredientLimits * 100 +
+                                tight * 10 + (minIngredients > 40);
     for (int i = 0; i < seeds; ++i) {
         const std::uint64_t seed = group * 1000 + i;
         Random sizes(seed);
@@ -127,6 +142,8 @@ void OptimizerGlpkTest::agreesWithGlpk()
         settings.tight = tight;
         settings.ingredients = sizes.integer(minIngredients, maxIngredients);
         settings.nutrients = minIngredients > 40 ? sizes.integer(15, 40) : sizes.integer(3, 20);
+        settings.wideContents = contents == Contents::Wide;
+        settings.oneNutrientInLargeUnits = contents == Contents::OneInLargeUnits;
         const FormulationInput in = generateProblem(seed, settings);
         const QString where = QString("seed %1, %2 ingredients").arg(seed).arg(settings.ingredients);
 

@@ -119,6 +119,8 @@ private slots:
     void approximateComposition();
     void restart_data();
     void restart();
+    void toleranceEdge_data();
+    void toleranceEdge();
 };
 
 void OptimizerSolverTest::layout()
@@ -420,6 +422,34 @@ void OptimizerSolverTest::restart()
         const double b = plain.at(0, plain.rhs());
         QVERIFY2(std::fabs(a - b) <= 1e-12 * std::fabs(b), qPrintable(QString("%1 vs %2").arg(a).arg(b)));
     }
+}
+
+void OptimizerSolverTest::toleranceEdge_data()
+{
+    QTest::addColumn<double>("entry"); // of x1 in row 2, the row's only entry besides its slack
+    QTest::addColumn<double>("rhs");   // of row 2
+    QTest::addColumn<int>("status");
+
+    // Rounding residue below a row with no negative entry is not a shortfall; a real one is, in the
+    // row's own units.
+    QTest::newRow("residue -1e-10") << 1.0 << -1e-10 << int(SolveStatus::Optimal);
+    QTest::newRow("shortfall -1e-8") << 1.0 << -1e-8 << int(SolveStatus::Infeasible);
+    QTest::newRow("residue -1e-4 in a row of millions") << 3e6 << -1e-4 << int(SolveStatus::Optimal);
+    QTest::newRow("shortfall -1e-2 in a row of millions") << 3e6 << -1e-2 << int(SolveStatus::Infeasible);
+    QTest::newRow("shortfall -1e-11 in a row of thousandths") << 2e-3 << -1e-11 << int(SolveStatus::Infeasible);
+}
+
+// min x1 with x1 <= 1 and a second row entry * x1 <= rhs.
+void OptimizerSolverTest::toleranceEdge()
+{
+    QFETCH(double, entry);
+    QFETCH(double, rhs);
+    QFETCH(int, status);
+
+    Tableau t = hand(1, 2, {{1, 1, 0, 0, 0}, {0, 1, 1, 0, 1}, {0, entry, 0, 1, rhs}}, {2, 3});
+    const SolveResult r = SimplexSolver().solve(t);
+    QCOMPARE(int(r.status), status);
+    QCOMPARE(t.at(2, t.rhs()), rhs); // the solver's scaling leaves the numbers as they were
 }
 
 QTEST_APPLESS_MAIN(OptimizerSolverTest)
