@@ -123,7 +123,12 @@ void FormulaHeaderScreen::pickCustomer()
 {
     const auto pick = m_pickCustomer(this);
     qint64 id = pick ? pick->id : 0;
-    m_form.cliente = FormulaHeader::customerName(m_ctx.conn(), id);
+    try {
+        m_form.cliente = FormulaHeader::customerName(m_ctx.conn(), id);
+    } catch (const DbError& e) {
+        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        return;
+    }
     m_form.idCliente = id;
     m_ctx.gIdCliente = id;
     m_cliente->setText(m_form.cliente);

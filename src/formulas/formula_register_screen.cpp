@@ -245,9 +245,13 @@ void FormulaRegisterScreen::pick(bool ingredient)
 void FormulaRegisterScreen::openWorkspace(qint64 id)
 {
     std::unique_ptr<WorkspaceScreen> workspace;
-    {
+    try {
         WaitCursor wait;
         workspace = std::make_unique<WorkspaceScreen>(m_ctx, m_messages, id, m_services, this);
+    } catch (const DbError& e) {
+        // The formula could not be read (another program holding the file, say): the register stays.
+        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        return;
     }
     workspace->exec();
     workspace.reset();

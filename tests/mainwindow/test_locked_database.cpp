@@ -1,0 +1,253 @@
+#include "../workspace/workspace_fixture.h"
+#include "catalog/customer_edit_screen.h"
+#include "catalog/customer_list_screen.h"
+#include "catalog/ingredient_list_screen.h"
+#include "catalog/ingredient_values_screen.h"
+#include "catalog/nutrient_edit_screen.h"
+#include "catalog/nutrient_list_screen.h"
+#include "formulas/formula_register_screen.h"
+#include "mainwindow/screen_services.h"
+#include "support/database_lock.h"
+#include "support/scripted_messages.h"
+#include "support/temp_database.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+// Another program holds the database while the user acts: every action reports the lock on the
+// error screen, the screen stays open and usable, and nothing is written.
+class TestLockedDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void registerActions_data();
+    void registerActions();
+    void catalogueActions_data();
+    void catalogueActions();
+    void editScreenSaves_data();
+    void editScreenSaves();
+    void shortLockWaitedOut();
+};
+
+namespace {
+// Closes any modal screen an action opens (none should open while the file is locked), so that a
+// wrong answer shows as a failure instead of a hang. Stops with the test row.
+class ModalCloser {
+public:
+    ModalCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++opened;
+                d->reject();
+            }
+        });
+        m_timer.start(20);
+    }
+    int opened = 0;
+
+private:
+    QTimer m_timer;
+};
+
+template <class T> T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c) qWarning("no %s", name);
+    return c;
+}
+
+void seed(Database& db)
+{
+    WorkspaceFixture::fill(db); // nutrients 1-2, ingredients 1-3, formula 1
+    db.exec(QStringLiteral("insert into clientes (idCliente, nombre) values (1, 'Granja Sur')"));
+}
+
+QByteArray snapshot(Database& db)
+{
+    QByteArray out;
+    for (const char* t : {"productos", "propiedades", "producto_propiedad", "clientes", "formulas", "formula_producto",
+                          "formula_propiedad", "parametros"})
+        for (const QVariantList& r : db.rows(QStringLiteral("select * from %1").arg(QLatin1String(t)))) {
+            for (const QVariant& v : r) out += v.toString().toUtf8() + '|';
+            out += '\n';
+        }
+    return out;
+}
+
+void checkLockReported(const ScriptedMessages& messages)
+{
+    QVERIFY2(!messages.errors.isEmpty(), qPrintable(messages.texts().join(u'|')));
+    for (const auto& e : messages.errors) {
+        QCOMPARE(e.code, DatabaseLock::kLockedCode);
+        QVERIFY(!e.message.isEmpty());
+        QVERIFY(!e.description.isEmpty());
+    }
+}
+} // namespace
+
+void TestLockedDatabase::registerActions_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char* a : {"open", "cmdBuscar", "cmdEditar", "cmdNuevo", "cmdEliminar", "cmdImprimir", "cboCliente"})
+        QTest::newRow(a) << QString::fromLatin1(a);
+}
+
+void TestLockedDatabase::registerActions()
+{
+    QFETCH(QString, action);
+    TempDatabase t;
+    seed(t.db());
+    t.db().setBusyTimeout(50);
+    const QByteArray before = snapshot(t.db());
+    ScriptedMessages messages;
+    ModalCloser closer;
+    int printed = 0;
+    auto lock = action == QStringLiteral("open") ? std::make_unique<DatabaseLock>(t.path()) : nullptr;
+    FormulaRegisterScreen reg(t.ctx, messages, catalogueServices(t.ctx, messages, QPixmap()), QPixmap(),
+                              [&](QWidget*, const std::vector<RegisterRow>&) { ++printed; });
+    reg.show();
+    auto* grid = child<QTableWidget>(&reg, "FlexGrid1");
+    if (!lock) {
+        QCOMPARE(grid->rowCount(), 1);
+        grid->setCurrentCell(0, 1);
+        lock = std::make_unique<DatabaseLock>(t.path());
+        messages.answers << true; // "Eliminar" is confirmed
+        if (action == QStringLiteral("cboCliente"))
+            emit child<QComboBox>(&reg, "cboCliente")->activated(1);
+        else
+            child<QPushButton>(&reg, action.toLatin1().constData())->click();
+    }
+    checkLockReported(messages);
+    // A new formula needs nothing stored, so its workspace may open; a stored one cannot be read.
+    if (action != QStringLiteral("cmdNuevo")) QCOMPARE(closer.opened, 0);
+    QCOMPARE(printed, 0);
+    QVERIFY(reg.isVisible());
+
+    // The register goes on once the other program lets go; nothing was written meanwhile.
+    lock->release();
+    QCOMPARE(snapshot(t.db()), before);
+    messages.clear();
+    child<QPushButton>(&reg, "cmdBuscar")->click();
+    QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.value(0).description));
+    QCOMPARE(grid->rowCount(), 1);
+}
+
+void TestLockedDatabase::catalogueActions_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("action");
+    for (const char* s : {"ingredientes", "nutrientes", "clientes"})
+        for (const char* a : {"open", "Command1", "cmdEditar", "cmdAdd", "cmdDelete"})
+            QTest::addRow("%s %s", s, a) << QString::fromLatin1(s) << QString::fromLatin1(a);
+    QTest::newRow("valores open") << "valores"
+                                  << "open";
+    QTest::newRow("valores cmdDelete") << "valores"
+                                       << "cmdDelete";
+}
+
+void TestLockedDatabase::catalogueActions()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, action);
+    TempDatabase t;
+    seed(t.db());
+    t.db().setBusyTimeout(50);
+    const QByteArray before = snapshot(t.db());
+    ScriptedMessages messages;
+    ModalCloser closer;
+    auto lock = action == QStringLiteral("open") ? std::make_unique<DatabaseLock>(t.path()) : nullptr;
+    std::unique_ptr<QDialog> list;
+    if (screen == QStringLiteral("ingredientes"))
+        list = std::make_unique<IngredientListScreen>(t.ctx, messages, ListMode::ABM);
+    else if (screen == QStringLiteral("nutrientes"))
+        list = std::make_unique<NutrientListScreen>(t.ctx, messages, ListMode::ABM);
+    else if (screen == QStringLiteral("clientes"))
+        list = std::make_unique<CustomerListScreen>(t.ctx, messages, ListMode::ABM);
+    else
+        list = std::make_unique<IngredientValuesScreen>(t.ctx, messages, 1, QStringLiteral("Maíz"));
+    list->show();
+    if (!lock) {
+        auto* grid = child<QTableWidget>(list.get(), "flexgrid1");
+        QVERIFY(grid->rowCount() > 0);
+        grid->setCurrentCell(0, 1);
+        lock = std::make_unique<DatabaseLock>(t.path());
+        messages.answers << true << true; // the delete and its second question
+        child<QPushButton>(list.get(), action.toLatin1().constData())->click();
+    }
+    checkLockReported(messages);
+    QVERIFY(list->isVisible());
+    lock->release();
+    QCOMPARE(snapshot(t.db()), before);
+}
+
+void TestLockedDatabase::editScreenSaves_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("creating");
+    QTest::newRow("new nutrient") << "nutriente" << true;
+    QTest::newRow("nutrient") << "nutriente" << false;
+    QTest::newRow("new customer") << "cliente" << true;
+    QTest::newRow("customer") << "cliente" << false;
+}
+
+void TestLockedDatabase::editScreenSaves()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, creating);
+    TempDatabase t;
+    seed(t.db());
+    t.db().setBusyTimeout(50);
+    const QByteArray before = snapshot(t.db());
+    ScriptedMessages messages;
+    std::unique_ptr<QDialog> edit;
+    if (screen == QStringLiteral("nutriente")) {
+        edit =
+            std::make_unique<NutrientEditScreen>(t.ctx, messages, creating ? std::nullopt : std::optional<qint64>(1));
+        child<QComboBox>(edit.get(), "Combo1")->setCurrentText(QStringLiteral("%"));
+    } else {
+        edit = std::make_unique<CustomerEditScreen>(t.ctx, messages, creating ? 0 : 1);
+    }
+    edit->show();
+    child<QLineEdit>(edit.get(), "Text1")->setText(QStringLiteral("Nuevo nombre"));
+    DatabaseLock lock(t.path());
+    child<QPushButton>(edit.get(), "cmdUpdate")->click();
+    checkLockReported(messages);
+    QCOMPARE(messages.errors[0].message, QStringLiteral("No es posible grabar el Registro"));
+    QVERIFY(edit->isVisible());
+    // What was typed is still there, and saves once the file is free.
+    lock.release();
+    QCOMPARE(snapshot(t.db()), before);
+    QCOMPARE(child<QLineEdit>(edit.get(), "Text1")->text(), QStringLiteral("Nuevo nombre"));
+    messages.clear();
+    child<QPushButton>(edit.get(), "cmdUpdate")->click();
+    QVERIFY(messages.errors.isEmpty());
+    QVERIFY(snapshot(t.db()).contains("Nuevo nombre"));
+}
+
+void TestLockedDatabase::shortLockWaitedOut()
+{
+    // A save of another program that ends within the waiting time is not reported.
+    TempDatabase t;
+    seed(t.db());
+    ScriptedMessages messages;
+    FormulaRegisterScreen reg(t.ctx, messages, WorkspaceServices{}, QPixmap(), {});
+    reg.show();
+    auto* grid = child<QTableWidget>(&reg, "FlexGrid1");
+    grid->setCurrentCell(0, 1);
+    DatabaseLock lock(t.path());
+    lock.releaseAfter(300);
+    messages.answers << true;
+    child<QPushButton>(&reg, "cmdEliminar")->click();
+    QVERIFY(messages.errors.isEmpty());
+    QCOMPARE(grid->rowCount(), 0);
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from formulas")).toInt(), 0);
+}
+
+QTEST_MAIN(TestLockedDatabase)
+#include "test_locked_database.moc"
