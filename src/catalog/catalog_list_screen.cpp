@@ -1,6 +1,7 @@
 #include "catalog/catalog_list_screen.h"
 
 #include "common/messages.h"
+#include "common/numeric_input.h"
 #include "common/wait_cursor.h"
 #include "data/db_error.h"
 #include "reports/list_report.h"
@@ -27,7 +28,7 @@ void CatalogListScreen::createGrid(const QList<GridColumn>& columns)
     m_grid->setObjectName(QStringLiteral("flexgrid1"));
     GridHelper::setColumns(m_grid, columns);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { act(); });
-    ScreenKit::onEnter(m_grid, [this] { act(); });
+    NumericInput::onEnter(m_grid, [this] { act(); });
     m_noMatches = ScreenKit::noMatchesLabel(this);
 }
 

@@ -1,8 +1,8 @@
 #include "catalog/customer_catalog.h"
 
 #include "catalog/catalog_write.h"
-#include "catalog/name_search.h"
 #include "common/messages.h"
+#include "common/name_search.h"
 #include "data/database.h"
 #include "data/statement.h"
 #include "data/transaction.h"

@@ -28,9 +28,9 @@ CustomerListScreen::CustomerListScreen(AppContext& ctx, Messages& messages, List
     auto* buscar = commandButton(Command::Search, QStringLiteral("&Buscar"));
     auto* limpiar = commandButton(Command::Clear, QStringLiteral("Lim&piar"));
     auto* filters = new QGridLayout;
-    filters->addWidget(ScreenKit::label(this, QStringLiteral("&Nombre"), m_nombre), 0, 0);
+    filters->addWidget(ScreenKit::label(this, QStringLiteral("N&ombre"), m_nombre), 0, 0);
     filters->addWidget(m_nombre, 0, 1);
-    filters->addWidget(ScreenKit::label(this, QStringLiteral("L&ocalidad"), m_localidad), 1, 0);
+    filters->addWidget(ScreenKit::label(this, QStringLiteral("Lo&calidad"), m_localidad), 1, 0);
     filters->addWidget(m_localidad, 1, 1);
     filters->addWidget(buscar, 0, 2);
     filters->addWidget(limpiar, 1, 2);
@@ -43,7 +43,7 @@ CustomerListScreen::CustomerListScreen(AppContext& ctx, Messages& messages, List
 
     auto* nuevo = commandButton(Command::New, QStringLiteral("&Nuevo"));
     m_editar = commandButton(Command::Edit, QStringLiteral("&Editar"));
-    m_eliminar = commandButton(Command::Delete, QStringLiteral("E&liminar"));
+    m_eliminar = commandButton(Command::Delete, QStringLiteral("Eli&minar"));
     m_seleccionar = commandButton(Command::Select, QStringLiteral("&Seleccionar"));
     auto* cerrar = commandButton(Command::Close, QStringLiteral("Sa&lir"));
     arrange(filters, {nuevo, m_editar, m_eliminar, m_seleccionar, cerrar});

@@ -1,9 +1,9 @@
 #include "catalog/ingredient_catalog.h"
 
 #include "catalog/catalog_write.h"
-#include "catalog/name_search.h"
 #include "common/fixed_width_code.h"
 #include "common/messages.h"
+#include "common/name_search.h"
 #include "common/number_format.h"
 #include "data/database.h"
 #include "data/statement.h"

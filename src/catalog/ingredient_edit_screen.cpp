@@ -5,6 +5,8 @@
 #include "common/messages.h"
 #include "common/number_format.h"
 #include "common/numeric_input.h"
+#include "common/read_only_look.h"
+#include "common/rounded_number_box.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
@@ -19,16 +21,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-bool sameNumber(const QString& a, const QString& b)
-{
-    const auto x = NumberFormat::parse(a);
-    const auto y = NumberFormat::parse(b);
-    if (x && y) return *x == *y;
-    return a.trimmed() == b.trimmed();
-}
-} // namespace
-
 IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, std::optional<qint64> id,
                                            QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_messages(messages), m_catalog(ctx.conn(), ctx.gIdBase), m_id(id)
@@ -39,7 +31,7 @@ IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, 
     m_codigo = ScreenKit::box(this, QStringLiteral("Text1"));
     m_codigo->setMaxLength(20);
     m_ultimo = ScreenKit::box(this, QStringLiteral("txtUltimo"));
-    ScreenKit::setLocked(m_ultimo, true);
+    ReadOnlyLook::apply(m_ultimo, true);
     m_nombre = ScreenKit::box(this, QStringLiteral("Text2"));
     m_unidad = new QComboBox(this);
     m_unidad->setObjectName(QStringLiteral("Combo1"));
@@ -56,8 +48,9 @@ IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, 
     NumericInput::enterMovesOn(m_unidad);
     NumericInput::attach(m_costo, ctx.gSepDecimal);
     NumericInput::attach(m_materiaSeca, ctx.gSepDecimal);
+    m_costoValue = RoundedNumberBox::attach(m_costo, QStringLiteral("0.0000"), ctx.gSepDecimal);
+    m_materiaSecaValue = RoundedNumberBox::attach(m_materiaSeca, QStringLiteral("0.00"), ctx.gSepDecimal);
     m_costo->installEventFilter(this);
-    m_materiaSeca->installEventFilter(this);
 
     auto* form = new QGridLayout;
     form->addWidget(ScreenKit::label(this, QStringLiteral("&Código"), m_codigo), 0, 0);
@@ -120,7 +113,7 @@ void IngredientEditScreen::load()
         m_ultimo->setText(last);
         m_ultimo->setVisible(true);
         m_ultimoLabel->setVisible(true);
-        ScreenKit::setLocked(m_codigo, false);
+        ReadOnlyLook::apply(m_codigo, false);
         m_nutrientes->setEnabled(false);
         m_loaded = IngredientRow{};
         m_codigo->clear();
@@ -142,7 +135,7 @@ void IngredientEditScreen::load()
     m_ultimo->clear();
     m_ultimo->setVisible(false);
     m_ultimoLabel->setVisible(false);
-    ScreenKit::setLocked(m_codigo, true);
+    ReadOnlyLook::apply(m_codigo, true);
     m_nutrientes->setEnabled(true);
     restore();
 }
@@ -153,39 +146,29 @@ void IngredientEditScreen::restore()
     m_nombre->setText(m_loaded.nombre);
     m_unidad->setCurrentIndex(m_unidad->findText(m_loaded.unidad));
     m_unidad->setEditText(m_loaded.unidad);
-    if (m_id) {
-        m_costo->setText(NumberFormat::format(m_loaded.costo, QStringLiteral("0.0000"), m_ctx.gSepDecimal));
-        m_materiaSeca->setText(NumberFormat::format(m_loaded.materia_seca, QStringLiteral("0.00"), m_ctx.gSepDecimal));
-    } else {
-        m_costo->clear();
-        m_materiaSeca->clear();
-    }
+    m_costoValue->setValue(m_id ? std::optional(m_loaded.costo) : std::nullopt);
+    m_materiaSecaValue->setValue(m_id ? std::optional(m_loaded.materia_seca) : std::nullopt);
 }
 
 bool IngredientEditScreen::hasChanges() const
 {
-    // Compared as the boxes show them, so that a cost stored with more decimals is no change.
-    const QString loadedCost =
-        m_id ? NumberFormat::format(m_loaded.costo, QStringLiteral("0.0000"), m_ctx.gSepDecimal) : QString();
-    const QString loadedMs =
-        m_id ? NumberFormat::format(m_loaded.materia_seca, QStringLiteral("0.00"), m_ctx.gSepDecimal) : QString();
+    // Numbers are compared as numbers, and only when both are numbers.
+    auto changed = [this](const RoundedNumberBox* box, double loaded, const QLineEdit* edit) {
+        if (!m_id) return !edit->text().trimmed().isEmpty();
+        const auto v = box->value();
+        return v && *v != loaded;
+    };
     return m_codigo->text().trimmed() != m_loaded.codigo.trimmed() || m_nombre->text() != m_loaded.nombre ||
-           !sameNumber(m_costo->text(), loadedCost) || !sameNumber(m_materiaSeca->text(), loadedMs) ||
+           changed(m_costoValue, m_loaded.costo, m_costo) ||
+           changed(m_materiaSecaValue, m_loaded.materia_seca, m_materiaSeca) ||
            m_unidad->currentText().trimmed() != m_loaded.unidad.trimmed();
 }
 
 bool IngredientEditScreen::save()
 {
-    IngredientFields fields{m_codigo->text(), m_nombre->text(), m_unidad->currentText(), m_costo->text(),
-                            m_materiaSeca->text()};
-    // The boxes show rounded values: an untouched box keeps the stored value exactly.
-    if (m_id) {
-        const QChar sep = m_ctx.gSepDecimal;
-        if (sameNumber(fields.costo, NumberFormat::format(m_loaded.costo, QStringLiteral("0.0000"), sep)))
-            fields.costo = QString::number(m_loaded.costo, 'g', 17);
-        if (sameNumber(fields.materia_seca, NumberFormat::format(m_loaded.materia_seca, QStringLiteral("0.00"), sep)))
-            fields.materia_seca = QString::number(m_loaded.materia_seca, 'g', 17);
-    }
+    // The boxes show rounded numbers; what is stored is the value they hold.
+    IngredientFields fields{m_codigo->text(), m_nombre->text(), m_unidad->currentText(), m_costoValue->text(),
+                            m_materiaSecaValue->text()};
     IngredientCatalog::SaveResult result;
     {
         WaitCursor wait;
@@ -235,27 +218,17 @@ void IngredientEditScreen::focusField(IngredientCatalog::Field field)
 
 bool IngredientEditScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    if (watched == m_costo && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            if (watched == m_costo) checkCostLeft();
-            if (watched == m_materiaSeca) {
-                if (const auto v = NumberFormat::parse(m_materiaSeca->text()))
-                    m_materiaSeca->setText(NumberFormat::format(*v, QStringLiteral("0.00"), m_ctx.gSepDecimal));
-            }
-        }
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) checkCostLeft();
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void IngredientEditScreen::checkCostLeft()
 {
-    const QString text = m_costo->text();
-    if (text.trimmed().isEmpty()) return;
-    if (const auto v = NumberFormat::parse(text)) {
-        m_costo->setText(NumberFormat::format(*v, QStringLiteral("0.0000"), m_ctx.gSepDecimal));
-        return;
-    }
+    // A number is shown rounded by its box; only a text that is not one is refused.
+    if (m_costo->text().trimmed().isEmpty() || NumberFormat::isNumeric(m_costo->text())) return;
     // The message waits until the focus has settled, and is not shown if the box was put right
     // in the meantime (by "Cancelar", for instance).
     QTimer::singleShot(0, this, [this] {

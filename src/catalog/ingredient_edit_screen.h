@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class RoundedNumberBox;
 
 // `frmproducto`: creates or changes one ingredient of the current formulation type.
 class IngredientEditScreen : public QDialog {
@@ -25,7 +26,6 @@ public:
                                       QWidget* parent = nullptr);
 
     std::optional<qint64> ingredientId() const { return m_id; }
-    bool isCreating() const { return !m_id; }
     bool wasFound() const { return m_found; }
     // "Grabar": true when saved.
     bool save();
@@ -56,6 +56,8 @@ private:
     QComboBox* m_unidad;
     QLineEdit* m_costo;
     QLineEdit* m_materiaSeca;
+    RoundedNumberBox* m_costoValue;
+    RoundedNumberBox* m_materiaSecaValue;
     QLineEdit* m_ultimo;
     QLabel* m_ultimoLabel;
     QPushButton* m_nutrientes;

@@ -6,6 +6,7 @@
 #include "common/grid_helper.h"
 #include "common/number_format.h"
 #include "common/numeric_input.h"
+#include "common/read_only_look.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
@@ -43,7 +44,7 @@ IngredientListScreen::IngredientListScreen(AppContext& ctx, Messages& messages, 
     m_costFrom = ScreenKit::box(this, QStringLiteral("Text4"));
     m_costTo = ScreenKit::box(this, QStringLiteral("Text5"));
     m_nutriente = ScreenKit::box(this, QStringLiteral("Text6"));
-    ScreenKit::setLocked(m_nutriente, true);
+    ReadOnlyLook::apply(m_nutriente, true);
     auto* elegir = ScreenKit::button(this, QStringLiteral("command9"), QStringLiteral("..."));
     elegir->setToolTip(QStringLiteral("Elegir el Nutriente"));
     m_valueFrom = ScreenKit::box(this, QStringLiteral("Text7"));
@@ -55,7 +56,7 @@ IngredientListScreen::IngredientListScreen(AppContext& ctx, Messages& messages, 
     }
     NumericInput::enterMovesOn(m_unidad);
     for (QLineEdit* box : {m_codeFrom, m_codeTo, m_descripcion, m_costFrom, m_costTo})
-        ScreenKit::onEnter(box, [this] { search(); });
+        NumericInput::onEnter(box, [this] { search(); });
 
     auto* buscar = commandButton(Command::Search, QStringLiteral("&Buscar"));
     auto* limpiar = commandButton(Command::Clear, QStringLiteral("Lim&piar"));
@@ -104,7 +105,7 @@ IngredientListScreen::IngredientListScreen(AppContext& ctx, Messages& messages, 
 
     auto* nuevo = commandButton(Command::New, QStringLiteral("&Nuevo"));
     m_editar = commandButton(Command::Edit, QStringLiteral("&Editar"));
-    m_eliminar = commandButton(Command::Delete, QStringLiteral("E&liminar"));
+    m_eliminar = commandButton(Command::Delete, QStringLiteral("Eli&minar"));
     m_nutrientes = ScreenKit::button(this, QStringLiteral("CmdPropiedades"), QStringLiteral("Nut&rientes"));
     connect(m_nutrientes, &QPushButton::clicked, this, &IngredientListScreen::openNutrientValues);
     auto* imprimir = ScreenKit::button(this, QStringLiteral("cmdImprimir"), QStringLiteral("&Imprimir"));

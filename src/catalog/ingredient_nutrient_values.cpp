@@ -1,7 +1,7 @@
 #include "catalog/ingredient_nutrient_values.h"
 
-#include "catalog/name_search.h"
 #include "common/messages.h"
+#include "common/name_search.h"
 #include "common/number_format.h"
 #include "data/database.h"
 #include "data/db_error.h"

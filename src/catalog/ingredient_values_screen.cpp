@@ -61,7 +61,7 @@ IngredientValuesScreen::IngredientValuesScreen(AppContext& ctx, Messages& messag
 
     auto* nuevo = ScreenKit::button(this, QStringLiteral("cmdNuevo"), QStringLiteral("&Nuevo"));
     auto* editar = ScreenKit::button(this, QStringLiteral("cmdEditar"), QStringLiteral("&Editar"));
-    auto* eliminar = ScreenKit::button(this, QStringLiteral("cmdDelete"), QStringLiteral("E&liminar"));
+    auto* eliminar = ScreenKit::button(this, QStringLiteral("cmdDelete"), QStringLiteral("Eli&minar"));
     auto* cerrar = ScreenKit::button(this, QStringLiteral("cmdClose"), QStringLiteral("&Salir"));
     connect(nuevo, &QPushButton::clicked, this, &IngredientValuesScreen::addNutrient);
     connect(editar, &QPushButton::clicked, this, [this] { startEdit(m_grid->currentRow()); });
@@ -150,9 +150,10 @@ bool IngredientValuesScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editor) {
         if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-                m_decision = key == Qt::Key_Escape ? IngredientNutrientValues::Discard : IngredientNutrientValues::Save;
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool escape = key->key() == Qt::Key_Escape;
+            if (escape || NumericInput::isEnter(key)) {
+                m_decision = escape ? IngredientNutrientValues::Discard : IngredientNutrientValues::Save;
                 finishEdit();
                 if (!m_editing) m_grid->setFocus();
                 return true;
@@ -163,7 +164,7 @@ bool IngredientValuesScreen::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_F2) {
+        if (NumericInput::isEnter(key) || key->key() == Qt::Key_F2) {
             startEdit(m_grid->currentRow());
             return true;
         }

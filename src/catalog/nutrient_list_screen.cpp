@@ -25,7 +25,7 @@ NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, List
     m_descripcion = ScreenKit::box(this, QStringLiteral("Text1"));
     connect(m_descripcion, &QLineEdit::returnPressed, this, &NutrientListScreen::search);
     auto* buscar = commandButton(Command::Search, QStringLiteral("&Buscar"));
-    auto* limpiar = commandButton(Command::Clear, QStringLiteral("&Limpiar"));
+    auto* limpiar = commandButton(Command::Clear, QStringLiteral("Lim&piar"));
     auto* top = new QHBoxLayout;
     top->addWidget(ScreenKit::typePicture(this, typePicture));
     top->addWidget(ScreenKit::label(this, QStringLiteral("&Descripción"), m_descripcion));
@@ -38,11 +38,11 @@ NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, List
 
     auto* nuevo = commandButton(Command::New, QStringLiteral("&Nuevo"));
     auto* editar = commandButton(Command::Edit, QStringLiteral("&Editar"));
-    auto* eliminar = commandButton(Command::Delete, QStringLiteral("E&liminar"));
+    auto* eliminar = commandButton(Command::Delete, QStringLiteral("Eli&minar"));
     auto* imprimir = ScreenKit::button(this, QStringLiteral("cmdImprimir"), QStringLiteral("&Imprimir"));
     connect(imprimir, &QPushButton::clicked, this, &NutrientListScreen::print);
-    auto* seleccionar = commandButton(Command::Select, QStringLiteral("Se&leccionar"));
-    auto* cerrar = commandButton(Command::Close, QStringLiteral("&Salir"));
+    auto* seleccionar = commandButton(Command::Select, QStringLiteral("&Seleccionar"));
+    auto* cerrar = commandButton(Command::Close, QStringLiteral("Sa&lir"));
     arrange(top, {nuevo, editar, eliminar, imprimir, seleccionar, cerrar});
     resize(640, 480);
 

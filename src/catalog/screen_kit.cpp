@@ -5,34 +5,11 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
-
-namespace {
-class EnterFilter : public QObject {
-public:
-    EnterFilter(QObject* parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress) return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        m_action();
-        return true;
-    }
-
-private:
-    std::function<void()> m_action;
-};
-} // namespace
 
 QPushButton* ScreenKit::button(QWidget* parent, const QString& objectName, const QString& text)
 {
@@ -80,25 +57,6 @@ QLabel* ScreenKit::typePicture(QWidget* parent, const QPixmap& picture)
     return l;
 }
 
-void ScreenKit::setLocked(QLineEdit* box, bool locked)
-{
-    box->setReadOnly(locked);
-    box->setFocusPolicy(locked ? Qt::NoFocus : Qt::StrongFocus);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, locked ? box->palette().color(QPalette::Button) : QColor(Qt::white));
-    box->setPalette(p);
-}
-
-bool ScreenKit::isLocked(const QLineEdit* box)
-{
-    return box->isReadOnly();
-}
-
-void ScreenKit::onEnter(QWidget* widget, std::function<void()> action)
-{
-    widget->installEventFilter(new EnterFilter(widget, std::move(action)));
-}
-
 void ScreenKit::showDbError(Messages& messages, const DbError& error)
 {
     messages.errorScreen(QStringLiteral("Se ha producido un error"), error.code(), error.text());
@@ -106,7 +64,7 @@ void ScreenKit::showDbError(Messages& messages, const DbError& error)
 
 QHBoxLayout* ScreenKit::editButtons(QDialog* screen, std::function<void()> cancel, std::function<void()> save)
 {
-    auto* cancelar = button(screen, QStringLiteral("cmdRefresh"), QStringLiteral("Ca&ncelar"));
+    auto* cancelar = button(screen, QStringLiteral("cmdRefresh"), QStringLiteral("C&ancelar"));
     auto* grabar = button(screen, QStringLiteral("cmdUpdate"), QStringLiteral("&Grabar"));
     auto* cerrar = button(screen, QStringLiteral("cmdClose"), QStringLiteral("&Salir"));
     QObject::connect(cancelar, &QPushButton::clicked, screen, std::move(cancel));

@@ -29,12 +29,6 @@ public:
     static QLabel* noMatchesLabel(QWidget* parent);
     // The small picture of the current formulation type; hidden when there is none.
     static QLabel* typePicture(QWidget* parent, const QPixmap& picture);
-    // A locked box is read-only, grey and out of the tab order.
-    static void setLocked(QLineEdit* box, bool locked);
-    static bool isLocked(const QLineEdit* box);
-    // Enter (either key) on `widget` runs `action` instead of whatever the widget would do. Install
-    // it after any other key behaviour of the widget, so that it is seen first.
-    static void onEnter(QWidget* widget, std::function<void()> action);
     // A failed read, on the error screen.
     static void showDbError(Messages& messages, const DbError& error);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -11,6 +12,11 @@ public:
     static QString format(const QDate& date, const QString& pattern);
     // Strict: the whole text must be a real date in the pattern (days and months may have one digit).
     static std::optional<QDate> parse(const QString& text, const QString& pattern = QStringLiteral("dd/mm/yyyy"));
+    // A date typed by the user: day, month and year in the order the locale writes them, day and month
+    // of one or two digits, a year of two digits (the nearest one, at most 20 years ahead) or four.
+    // Years no formula can carry (before 1900 or after 2099) are refused.
+    static std::optional<QDate> parseTyped(const QString& text, const QLocale& locale = QLocale::system(),
+                                           const QDate& today = QDate::currentDate());
     static QString toStored(const QDate& date); // "" for a null date
     static QDate fromStored(const QString& text);
 };

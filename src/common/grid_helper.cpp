@@ -32,6 +32,8 @@ void GridHelper::setColumns(QTableWidget* grid, const QList<GridColumn>& columns
 {
     grid->setColumnCount(columns.size());
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the grid: rows are picked whole, so there is no cell to move to.
+    grid->setTabKeyNavigation(false);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->setVisible(false);

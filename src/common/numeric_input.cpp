@@ -5,7 +5,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
-NumericInput::NumericInput(QObject* parent, QChar sep, bool numeric) : QObject(parent), m_sep(sep), m_numeric(numeric)
+NumericInput::NumericInput(QObject* parent, QChar sep, bool numeric, std::function<void()> action)
+    : QObject(parent), m_sep(sep), m_numeric(numeric), m_action(std::move(action))
 {
 }
 
@@ -19,13 +20,26 @@ void NumericInput::enterMovesOn(QWidget* box)
     box->installEventFilter(new NumericInput(box, QChar(), false));
 }
 
+void NumericInput::onEnter(QWidget* widget, std::function<void()> action)
+{
+    widget->installEventFilter(new NumericInput(widget, QChar(), false, std::move(action)));
+}
+
+bool NumericInput::isEnter(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 bool NumericInput::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = qobject_cast<QWidget*>(watched);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
-        if (widget) {
+    if (isEnter(key)) {
+        if (m_action) {
+            m_action();
+        } else if (widget) {
             QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
             QCoreApplication::sendEvent(widget, &tab);
         }

@@ -2,11 +2,13 @@
 
 #include <QChar>
 #include <QObject>
+#include <functional>
 
+class QKeyEvent;
 class QWidget;
 
-// One keyboard behaviour for every box: Enter moves on as Tab does, and in number boxes a typed
-// "." or "," becomes the user's decimal separator.
+// One keyboard behaviour for every box: Enter (the main key or the keypad's) moves on as Tab does,
+// and in number boxes a typed "." or "," becomes the user's decimal separator.
 class NumericInput : public QObject {
     Q_OBJECT
 public:
@@ -14,12 +16,18 @@ public:
     static void attach(QWidget* box, QChar sepDecimal);
     // Any other box: Enter as Tab only.
     static void enterMovesOn(QWidget* box);
+    // Enter on `widget` runs `action` instead of whatever the widget would do. Install it after any
+    // other key behaviour of the widget, so that it is seen first.
+    static void onEnter(QWidget* widget, std::function<void()> action);
+    // The main Enter key or the keypad's, with no modifier but the keypad's own.
+    static bool isEnter(const QKeyEvent* key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    NumericInput(QObject* parent, QChar sep, bool numeric);
+    NumericInput(QObject* parent, QChar sep, bool numeric, std::function<void()> action = {});
     QChar m_sep;
     bool m_numeric;
+    std::function<void()> m_action;
 };

@@ -46,8 +46,3 @@ bool AppContext::selectFormulationType(qint64 n)
     return true;
 }
 
-void AppContext::saveCustomer(qint64 idCliente)
-{
-    m_db->exec(QStringLiteral("update parametros set idCliente =?"), {idCliente});
-    gIdCliente = idCliente;
-}

@@ -29,11 +29,9 @@ public:
 
     Database& conn() { return *m_db; }
     bool isOpen() const { return m_db != nullptr; }
-    void adopt(std::unique_ptr<Database> db) { m_db = std::move(db); }
 
     // Selecting a formulation type: writes it to `parametros` only when it is 1, 2 or 3.
     bool selectFormulationType(qint64 n);
-    void saveCustomer(qint64 idCliente);
 
     QChar gSepDecimal = u'.';
     qint64 gIdBase = 1;

@@ -1,6 +1,7 @@
 #include "data/error_screen.h"
 
 #include "common/messages.h"
+#include "common/read_only_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +22,7 @@ ErrorScreen::ErrorScreen(Messages& messages, const QString& message, int code, c
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
     auto* text = new QLineEdit(message, this);
     text->setObjectName(QStringLiteral("txtMensaje"));
-    text->setReadOnly(true);
+    ReadOnlyLook::apply(text);
     text->setMinimumWidth(320);
 
     auto* detail = new QPushButton(QStringLiteral("Detalle"), this);

@@ -36,13 +36,21 @@ std::optional<FormulaHeaderForm> FormulaHeader::load(Database& db, qint64 idForm
     form.idCliente = st.value(QStringLiteral("idCliente")).toLongLong();
     form.cliente = st.value(QStringLiteral("nombrecliente")).toString();
     if (form.cliente.isEmpty()) form.idCliente = 0;
-    Statement v(db, QStringLiteral("select max(version) from formulas where codigo=?"), {fixedWidthCode(form.codigo)});
-    if (!v.next()) {
+    const auto next = nextVersion(db, form.codigo, st.value(QStringLiteral("idBase")).toLongLong());
+    if (!next) {
         if (error) *error = QStringLiteral("No se pudo recuperar la versión");
         return std::nullopt;
     }
-    form.versionPropuesta = v.isNull(0) ? 1 : v.value(0).toLongLong() + 1;
+    form.versionPropuesta = *next;
     return form;
+}
+
+std::optional<qint64> FormulaHeader::nextVersion(Database& db, const QString& codigo, qint64 idBase)
+{
+    Statement v(db, QStringLiteral("select max(version) from formulas where codigo=? and idbase=?"),
+                {fixedWidthCode(codigo), idBase});
+    if (!v.next()) return std::nullopt;
+    return v.isNull(0) ? 1 : v.value(0).toLongLong() + 1;
 }
 
 QString FormulaHeader::customerName(Database& db, qint64& idCliente)

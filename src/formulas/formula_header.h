@@ -36,6 +36,9 @@ public:
     // be read gives no form and the message to show: the save then counts as cancelled.
     static std::optional<FormulaHeaderForm> load(Database& db, qint64 idFormula, qint64 idBase, qint64 idCliente,
                                                  QString* error);
+    // The version a formula saved as a new version gets: one more than the highest of its code within
+    // its formulation type (codes are unique only within a type), 1 when there is none.
+    static std::optional<qint64> nextVersion(Database& db, const QString& codigo, qint64 idBase);
     // The customer's name; an id below 1, or one that no longer exists, becomes 0 with no name.
     static QString customerName(Database& db, qint64& idCliente);
     static std::optional<Failure> validate(Database& db, const FormulaHeaderForm& form, qint64 idBase);

@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "common/numeric_input.h"
+#include "common/read_only_look.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
 
@@ -21,14 +22,12 @@ FormulaHeaderScreen::FormulaHeaderScreen(AppContext& ctx, Messages& messages, co
     auto box = [this](const QString& name, const QString& text, bool readOnly) {
         auto* b = new QLineEdit(text, this);
         b->setObjectName(name);
-        b->setReadOnly(readOnly);
-        if (readOnly) b->setFocusPolicy(Qt::NoFocus);
+        if (readOnly) ReadOnlyLook::apply(b);
         NumericInput::enterMovesOn(b);
         return b;
     };
     m_codigo = box(QStringLiteral("txtCodigo"), form.codigo, !form.nuevo);
     m_codigo->setMaxLength(20);
-    if (!form.nuevo) m_codigo->setStyleSheet(QStringLiteral("QLineEdit { background: palette(button); }"));
     m_producto = box(QStringLiteral("txtProducto"), form.producto, false);
     m_version = box(QStringLiteral("txtVersion"), form.version, true);
     m_cliente = box(QStringLiteral("txtCliente"), form.cliente, true);

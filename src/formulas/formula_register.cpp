@@ -2,12 +2,14 @@
 
 #include "common/date_format.h"
 #include "common/fixed_width_code.h"
+#include "common/name_search.h"
 #include "common/number_format.h"
 #include "data/database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 
-std::optional<FormulaRegister::Failure> FormulaRegister::buildQuery(const RegisterCriteria& c, qint64 idBase, Query& q)
+std::optional<FormulaRegister::Failure> FormulaRegister::buildQuery(const RegisterCriteria& c, qint64 idBase, Query& q,
+                                                                    const QLocale& locale)
 {
     const struct {
         const QString& text;
@@ -17,7 +19,7 @@ std::optional<FormulaRegister::Failure> FormulaRegister::buildQuery(const Regist
                  {c.modificacionDesde, "txtModificacionDesde"},
                  {c.modificacionHasta, "txtModificacionHasta"}};
     for (const auto& d : dates)
-        if (!d.text.trimmed().isEmpty() && !DateFormat::parse(d.text))
+        if (!d.text.trimmed().isEmpty() && !DateFormat::parseTyped(d.text, locale))
             return Failure{QStringLiteral("La fecha no es Válida"), QString::fromLatin1(d.field)};
 
     Query out;
@@ -35,8 +37,9 @@ std::optional<FormulaRegister::Failure> FormulaRegister::buildQuery(const Regist
     if (!c.codigoDesde.trimmed().isEmpty()) add(QStringLiteral(" AND f.codigo>=?"), fixedWidthCode(c.codigoDesde));
     if (!c.codigoHasta.trimmed().isEmpty()) add(QStringLiteral(" AND f.codigo<=?"), fixedWidthCode(c.codigoHasta));
     if (!c.producto.trimmed().isEmpty())
-        add(QStringLiteral(" AND fold(f.producto) LIKE '%' || fold(?) || '%'"), c.producto.trimmed());
-    auto date = [](const QString& text) { return DateFormat::toStored(*DateFormat::parse(text)); };
+        add(QStringLiteral(" AND ") + NameSearch::contains(QStringLiteral("f.producto")),
+            NameSearch::parameter(c.producto));
+    auto date = [&locale](const QString& text) { return DateFormat::toStored(*DateFormat::parseTyped(text, locale)); };
     if (!c.creacionDesde.trimmed().isEmpty()) add(QStringLiteral(" and f.fecha_creacion>=?"), date(c.creacionDesde));
     if (!c.creacionHasta.trimmed().isEmpty())
         add(QStringLiteral(" and (f.fecha_creacion<=? or (f.fecha_creacion IS NULL))"), date(c.creacionHasta));
@@ -99,5 +102,18 @@ void FormulaRegister::remove(Database& db, qint64 idFormula)
 
 void FormulaRegister::storeCustomer(Database& db, qint64 idCliente)
 {
+    // A setting already stored is not written again, so that a database opened read-only only
+    // complains when the user really changes it.
+    const QVariant stored = db.scalar(QStringLiteral("select idcliente from parametros"));
+    if (stored.isValid() && !stored.isNull() && stored.toLongLong() == idCliente) return;
     db.exec(QStringLiteral("update parametros set idcliente=?"), {idCliente});
+}
+
+std::vector<std::pair<qint64, QString>> FormulaRegister::customers(Database& db)
+{
+    std::vector<std::pair<qint64, QString>> out;
+    for (const auto& r : db.rows(QStringLiteral("SELECT idCliente, nombre FROM clientes ORDER BY ") +
+                                 NameSearch::orderBy(QStringLiteral("nombre"))))
+        out.emplace_back(r[0].toLongLong(), r[1].toString());
+    return out;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Database;
@@ -43,10 +45,14 @@ public:
     };
 
     // The search statement, or the first field that stops it.
-    static std::optional<Failure> buildQuery(const RegisterCriteria& c, qint64 idBase, Query& query);
+    // Dates are read as `locale` writes them.
+    static std::optional<Failure> buildQuery(const RegisterCriteria& c, qint64 idBase, Query& query,
+                                             const QLocale& locale = QLocale::system());
     static std::vector<RegisterRow> run(Database& db, const Query& query);
     // Deletes one version with its nutrient and ingredient rows, all or nothing.
     static void remove(Database& db, qint64 idFormula);
     // The register's customer box is the current customer, kept in the settings row.
     static void storeCustomer(Database& db, qint64 idCliente);
+    // The customer box's entries (id, name), by name as a person sorts them.
+    static std::vector<std::pair<qint64, QString>> customers(Database& db);
 };

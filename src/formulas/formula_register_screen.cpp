@@ -4,6 +4,7 @@
 #include "common/grid_helper.h"
 #include "common/messages.h"
 #include "common/numeric_input.h"
+#include "common/read_only_look.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
@@ -38,25 +39,24 @@ FormulaRegisterScreen::FormulaRegisterScreen(AppContext& ctx, Messages& messages
         b->installEventFilter(this);
         return b;
     };
-    auto row = [&](int r, const QString& label, QWidget* from, QWidget* to) {
+    // The boxes are made one by one, in the order Tab visits them.
+    auto row = [&](int r, const QString& label, const char* from, const char* to) {
         fields->addWidget(new QLabel(label, this), r, 0);
-        fields->addWidget(from, r, 1);
-        if (to) {
-            fields->addWidget(new QLabel(QStringLiteral("a"), this), r, 2);
-            fields->addWidget(to, r, 3);
-        }
+        fields->addWidget(box(from), r, 1);
+        fields->addWidget(new QLabel(QStringLiteral("a"), this), r, 2);
+        fields->addWidget(box(to), r, 3);
     };
-    row(0, QStringLiteral("Código"), box("txtCodigoDesde"), box("txtCodigoHasta"));
+    row(0, QStringLiteral("Código"), "txtCodigoDesde", "txtCodigoHasta");
     auto* producto = box("txtProducto");
     fields->addWidget(new QLabel(QStringLiteral("Producto"), this), 1, 0);
     fields->addWidget(producto, 1, 1, 1, 3);
-    row(2, QStringLiteral("Creación"), box("txtCreacionDesde"), box("txtCreacionHasta"));
-    row(3, QStringLiteral("Modificación"), box("txtModificacionDesde"), box("txtModificacionHasta"));
+    row(2, QStringLiteral("Creación"), "txtCreacionDesde", "txtCreacionHasta");
+    row(3, QStringLiteral("Modificación"), "txtModificacionDesde", "txtModificacionHasta");
     for (const char* d : kDateFields) field(d)->setPlaceholderText(QStringLiteral("dd/mm/aaaa"));
 
     auto picker = [&](int r, const QString& label, const char* name, const char* button, bool ingredient) {
         auto* b = box(name);
-        b->setReadOnly(true);
+        ReadOnlyLook::apply(b);
         fields->addWidget(new QLabel(label, this), r, 0);
         fields->addWidget(b, r, 1, 1, 2);
         auto* dots = new QPushButton(QStringLiteral("..."), this);
@@ -68,11 +68,9 @@ FormulaRegisterScreen::FormulaRegisterScreen(AppContext& ctx, Messages& messages
     };
     if (m_services.pickNutrient) {
         picker(4, QStringLiteral("Nutriente"), "txtNutriente", "cmdNutriente", false);
-        auto* desde = box("txtValorDesde");
-        auto* hasta = box("txtValorHasta");
-        NumericInput::attach(desde, m_ctx.gSepDecimal);
-        NumericInput::attach(hasta, m_ctx.gSepDecimal);
-        row(5, QStringLiteral("Valor"), desde, hasta);
+        row(5, QStringLiteral("Valor"), "txtValorDesde", "txtValorHasta");
+        NumericInput::attach(field("txtValorDesde"), m_ctx.gSepDecimal);
+        NumericInput::attach(field("txtValorHasta"), m_ctx.gSepDecimal);
     }
     if (m_services.pickIngredient) picker(6, QStringLiteral("Ingrediente"), "txtIngrediente", "cmdIngrediente", true);
     m_cliente = new QComboBox(this);
@@ -159,15 +157,15 @@ QLineEdit* FormulaRegisterScreen::field(const char* name) const
 
 void FormulaRegisterScreen::loadCustomers()
 {
+    const qint64 chosen = m_cliente->currentData().toLongLong();
     m_cliente->clear();
     m_cliente->addItem(QString(), qint64(0));
     try {
-        for (const auto& r :
-             m_ctx.conn().rows(QStringLiteral("SELECT idCliente, nombre FROM clientes ORDER BY nombre")))
-            m_cliente->addItem(r[1].toString(), r[0].toLongLong());
+        for (const auto& [id, nombre] : FormulaRegister::customers(m_ctx.conn())) m_cliente->addItem(nombre, id);
     } catch (const DbError&) {
         // An unreadable customer list leaves the box empty; searching still works.
     }
+    m_cliente->setCurrentIndex(std::max(0, m_cliente->findData(chosen)));
 }
 
 RegisterCriteria FormulaRegisterScreen::criteria() const
@@ -205,9 +203,8 @@ bool FormulaRegisterScreen::search()
     try {
         m_rows = FormulaRegister::run(m_ctx.conn(), query);
         m_lastQuery = query;
-        FormulaRegister::storeCustomer(m_ctx.conn(), c.idCliente);
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
         return false;
     }
     std::vector<QStringList> rows;
@@ -215,6 +212,12 @@ bool FormulaRegisterScreen::search()
         rows.push_back({QString::number(r.id_formula), r.codigo, r.producto, QString::number(r.cantidad), r.version,
                         r.fecha_Creacion, r.fecha_Modificacion, r.cliente});
     GridHelper::fill(m_grid, rows, m_noMatches);
+    // The list stands whatever becomes of the setting.
+    try {
+        FormulaRegister::storeCustomer(m_ctx.conn(), c.idCliente);
+    } catch (const DbError& e) {
+        m_messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+    }
     return true;
 }
 
@@ -255,6 +258,8 @@ void FormulaRegisterScreen::openWorkspace(qint64 id)
     }
     workspace->exec();
     workspace.reset();
+    // A customer may have been added from the workspace.
+    loadCustomers();
     search();
 }
 
@@ -301,8 +306,9 @@ void FormulaRegisterScreen::printFormulas()
 bool FormulaRegisterScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
+        const bool enter = NumericInput::isEnter(keyEvent);
         if (watched == m_grid && enter) {
             editFormula();
             return true;
@@ -324,8 +330,10 @@ bool FormulaRegisterScreen::eventFilter(QObject* watched, QEvent* event)
         const QString name = watched->objectName();
         const bool isDate =
             name.startsWith(QStringLiteral("txtCreacion")) || name.startsWith(QStringLiteral("txtModificacion"));
-        if (box && isDate && !box->text().trimmed().isEmpty() && !DateFormat::parse(box->text()) &&
-            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        // A message box or a pop-up taking the focus is not the user leaving the field.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (box && isDate && !box->text().trimmed().isEmpty() && !DateFormat::parseTyped(box->text()) &&
+            reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
             m_checkingDate = true;
             m_messages.error(QStringLiteral("La fecha no es Válida"));
             box->setFocus();

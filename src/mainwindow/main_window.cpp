@@ -7,6 +7,7 @@
 #include "catalog/nutrient_edit_screen.h"
 #include "catalog/nutrient_list_screen.h"
 #include "common/messages.h"
+#include "common/read_only_look.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
 #include "formulas/formula_list_report.h"
@@ -79,9 +80,8 @@ MainWindow::MainWindow(AppContext& ctx, Messages& messages, QWidget* parent)
 
     m_version = new QLineEdit(central);
     m_version->setObjectName(QStringLiteral("txtVersion"));
-    m_version->setReadOnly(true);
+    ReadOnlyLook::apply(m_version);
     m_version->setFrame(false);
-    m_version->setFocusPolicy(Qt::NoFocus);
     m_version->setText(m_ctx.txtVersion);
     m_version->setGeometry(8, 8, 90, 22);
 
@@ -189,18 +189,21 @@ bool MainWindow::isSelected(int i) const
 
 void MainWindow::selectFormulationType(qint64 n)
 {
-    for (int i = 0; i < 3; ++i) {
-        const bool on = (i + 1) == n;
-        m_buttons[static_cast<size_t>(i)]->setIcon(on ? m_hab[static_cast<size_t>(i)] : m_des[static_cast<size_t>(i)]);
-        m_buttons[static_cast<size_t>(i)]->setProperty("seleccionado", on);
-    }
-    if (n < 1 || n > 3) return;
+    bool written = true;
     try {
         m_ctx.selectFormulationType(n);
     } catch (const DbError& e) {
         m_messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
-        return;
+        written = false;
     }
+    // The pictures show the type in force: after a failed write, the one that was.
+    const qint64 shown = written ? n : m_ctx.gIdBase;
+    for (int i = 0; i < 3; ++i) {
+        const bool on = (i + 1) == shown;
+        m_buttons[static_cast<size_t>(i)]->setIcon(on ? m_hab[static_cast<size_t>(i)] : m_des[static_cast<size_t>(i)]);
+        m_buttons[static_cast<size_t>(i)]->setProperty("seleccionado", on);
+    }
+    if (!written || n < 1 || n > 3) return;
     if (m_activated && !m_formulas->actions().isEmpty()) menuBar()->setActiveAction(m_formulas->menuAction());
 }
 

@@ -36,7 +36,8 @@ private slots:
     void limpiarClearsEveryFilter();
     void nutrientValuesOpenWithDescription_data();
     void nutrientValuesOpenWithDescription();
-    void untouchedCostKeepsStoredPrecision();
+    void numbersKeepWhatWasTyped_data();
+    void numbersKeepWhatWasTyped();
 };
 
 namespace {
@@ -435,18 +436,66 @@ void TestIngredientScreens::nutrientValuesOpenWithDescription()
     QCOMPARE(nutrients, QStringList{"Proteína=44.00000"});
 }
 
-void TestIngredientScreens::untouchedCostKeepsStoredPrecision()
+void TestIngredientScreens::numbersKeepWhatWasTyped_data()
 {
+    QTest::addColumn<double>("before"); // the stored value
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed"); // empty: the box is not touched
+    QTest::addColumn<QString>("shown"); // after leaving the box
+    QTest::addColumn<double>("stored");
+    QTest::newRow("cost per mg") << 0.25 << "Text3"
+                                 << "0.00004"
+                                 << "0,0000" << 0.00004;
+    QTest::newRow("cost with many decimals") << 0.25 << "Text3"
+                                             << "12.345678"
+                                             << "12,3457" << 12.345678;
+    QTest::newRow("cost typed as shown") << 0.61234 << "Text3"
+                                         << "0,6124"
+                                         << "0,6124" << 0.6124;
+    QTest::newRow("untouched cost") << 0.61234 << "Text3"
+                                    << ""
+                                    << "0,6123" << 0.61234;
+    QTest::newRow("untouched tiny cost") << 0.00004 << "Text3"
+                                         << ""
+                                         << "0,0000" << 0.00004;
+    QTest::newRow("dry matter with three decimals") << 0.25 << "Text4"
+                                                    << "87.555"
+                                                    << "87,56" << 87.555;
+}
+
+void TestIngredientScreens::numbersKeepWhatWasTyped()
+{
+    QFETCH(double, before);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(double, stored);
     TempDatabase t;
     seed(t.db());
+    t.ctx.gSepDecimal = u',';
+    t.db().exec("update productos set costo = ? where id_producto = 2", {before});
     ScriptedMessages messages;
     IngredientEditScreen edit(t.ctx, messages, qint64(2));
-    child<QLineEdit>(&edit, "Text2")->setText("Harina de Soja 44");
-    QVERIFY(edit.save());
-    QCOMPARE(t.db().scalar("select costo from productos where id_producto=2").toDouble(), 0.61234);
-    child<QLineEdit>(&edit, "Text3")->setText("0.6124");
-    QVERIFY(edit.save());
-    QCOMPARE(t.db().scalar("select costo from productos where id_producto=2").toDouble(), 0.6124);
+    showActive(edit);
+    auto* number = edit.findChild<QLineEdit*>(box);
+    if (!typed.isEmpty()) {
+        number->setFocus();
+        number->selectAll();
+        QTest::keyClicks(number, typed);
+        QTest::keyClick(number, Qt::Key_Tab);
+    } else {
+        child<QLineEdit>(&edit, "Text2")->setText("Harina de Soja 44");
+    }
+    QCOMPARE(number->text(), shown);
+    QVERIFY(edit.hasChanges());
+    child<QPushButton>(&edit, "cmdUpdate")->click();
+    QVERIFY(messages.shown.isEmpty());
+    const char* column = box == QStringLiteral("Text3") ? "costo" : "materia_seca";
+    QCOMPARE(t.db().scalar(QStringLiteral("select %1 from productos where id_producto=2").arg(column)).toDouble(),
+             stored);
+    // What was stored is what the reloaded box holds: saving again changes nothing.
+    QCOMPARE(number->text(), shown);
+    QVERIFY(!edit.hasChanges());
 }
 
 QTEST_MAIN(TestIngredientScreens)

@@ -22,6 +22,8 @@ private slots:
     void dates();
     void parseDate_data();
     void parseDate();
+    void typedDate_data();
+    void typedDate();
     void separator_data();
     void separator();
 };
@@ -241,6 +243,40 @@ void TestCommon::parseDate()
     const auto d = DateFormat::parse(text);
     QCOMPARE(d.value_or(QDate()), expected);
     if (d) QCOMPARE(DateFormat::fromStored(DateFormat::toStored(*d)), *d);
+}
+
+void TestCommon::typedDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QDate>("expected");
+    const QLocale ar(QLocale::Spanish, QLocale::Argentina);
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("full") << "15/03/2024" << ar << QDate(2024, 3, 15);
+    QTest::newRow("one-digit day and month, two-digit year") << "1/3/24" << ar << QDate(2024, 3, 1);
+    QTest::newRow("two-digit year, last century") << "1/3/98" << ar << QDate(1998, 3, 1);
+    QTest::newRow("two-digit year, up to 20 years ahead") << "1/3/46" << ar << QDate(2046, 3, 1);
+    QTest::newRow("two-digit year, beyond 20 years ahead") << "1/3/47" << ar << QDate(1947, 3, 1);
+    QTest::newRow("dashes") << "01-03-2024" << ar << QDate(2024, 3, 1);
+    QTest::newRow("blanks around") << " 1/3/2024 " << ar << QDate(2024, 3, 1);
+    QTest::newRow("month first where the locale writes it so") << "3/15/24" << us << QDate(2024, 3, 15);
+    QTest::newRow("year 24 with four digits") << "01/01/0024" << ar << QDate();
+    QTest::newRow("before 1900") << "01/01/1899" << ar << QDate();
+    QTest::newRow("after 2099") << "01/01/2100" << ar << QDate();
+    QTest::newRow("three-digit year") << "01/01/024" << ar << QDate();
+    QTest::newRow("three-digit day") << "001/01/2024" << ar << QDate();
+    QTest::newRow("no such day") << "31/02/2024" << ar << QDate();
+    QTest::newRow("day and month swapped") << "15/03/2024" << us << QDate();
+    QTest::newRow("two parts") << "1/3" << ar << QDate();
+    QTest::newRow("text") << "ayer" << ar << QDate();
+}
+
+void TestCommon::typedDate()
+{
+    QFETCH(QString, text);
+    QFETCH(QLocale, locale);
+    QFETCH(QDate, expected);
+    QCOMPARE(DateFormat::parseTyped(text, locale, QDate(2026, 12, 12)).value_or(QDate()), expected);
 }
 
 void TestCommon::separator_data()

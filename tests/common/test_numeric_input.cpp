@@ -1,5 +1,6 @@
 #include "common/numeric_input.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -10,6 +11,7 @@ class TestNumericInput : public QObject {
 private slots:
     void separatorTyped_data();
     void separatorTyped();
+    void enterMovesOn_data();
     void enterMovesOn();
 };
 
@@ -43,21 +45,52 @@ void TestNumericInput::separatorTyped()
     QCOMPARE(box.text(), shown);
 }
 
+void TestNumericInput::enterMovesOn_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("keypad");
+    for (const char* box : {"number", "text", "combo", "action"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, Enter").arg(QLatin1String(box)))) << box << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, keypad Enter").arg(QLatin1String(box)))) << box << true;
+    }
+}
+
 void TestNumericInput::enterMovesOn()
 {
+    QFETCH(QString, box);
+    QFETCH(bool, keypad);
     QWidget window;
-    auto* first = new QLineEdit(&window);
+    QWidget* first = nullptr;
+    if (box == QStringLiteral("combo")) {
+        auto* combo = new QComboBox(&window);
+        combo->setEditable(true);
+        first = combo;
+    } else {
+        first = new QLineEdit(&window);
+    }
     auto* second = new QLineEdit(&window);
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(first);
     layout->addWidget(second);
-    NumericInput::attach(first, u',');
+    bool acted = false;
+    if (box == QStringLiteral("number"))
+        NumericInput::attach(first, u',');
+    else if (box == QStringLiteral("action"))
+        NumericInput::onEnter(first, [&acted] { acted = true; });
+    else
+        NumericInput::enterMovesOn(first);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     first->setFocus();
     QTRY_VERIFY(first->hasFocus());
-    QTest::keyClick(first, Qt::Key_Return);
-    QTRY_VERIFY(second->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), keypad ? Qt::Key_Enter : Qt::Key_Return,
+                    keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    if (box == QStringLiteral("action")) {
+        QVERIFY(acted);
+        QVERIFY(first->hasFocus());
+    } else {
+        QTRY_VERIFY(second->hasFocus());
+    }
 }
 
 QTEST_MAIN(TestNumericInput)

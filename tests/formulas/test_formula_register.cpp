@@ -59,11 +59,17 @@ void TestFormulaRegister::filters_data()
     RegisterCriteria product;
     product.producto = QStringLiteral("maiz");
     QTest::newRow("product without accents") << product << QList<qint64>{2};
+    for (const char* wildcard : {"%", "_", "Engorde%Maíz"}) {
+        RegisterCriteria literal;
+        literal.producto = QString::fromUtf8(wildcard);
+        QTest::newRow(qPrintable(QStringLiteral("product \"%1\" taken literally").arg(literal.producto)))
+            << literal << QList<qint64>{};
+    }
     RegisterCriteria createdTo;
     createdTo.creacionHasta = QStringLiteral("31/01/2026");
     QTest::newRow("creation to lets null dates through") << createdTo << QList<qint64>{3, 2};
     RegisterCriteria createdFrom;
-    createdFrom.creacionDesde = QStringLiteral("1/6/2026");
+    createdFrom.creacionDesde = QStringLiteral("1/6/26");
     QTest::newRow("creation from") << createdFrom << QList<qint64>{5, 4};
     RegisterCriteria modified;
     modified.modificacionDesde = QStringLiteral("01/03/2026");

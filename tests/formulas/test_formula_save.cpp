@@ -17,6 +17,7 @@ private slots:
     void ultimoIsHighestCode();
     void saveSameVersion();
     void saveNewVersion();
+    void versionsCountedWithinType();
     void workspaceRowsMerged();
     void newFormulaFromWorkspace();
     void failedSaveLeavesNothing();
@@ -151,6 +152,23 @@ void TestFormulaSave::saveNewVersion()
     }
     // A third version takes max + 1 over every version of the code.
     QCOMPARE(FormulaHeader::load(t.db(), 1, 1, 0, &error)->versionPropuesta, 2);
+}
+
+void TestFormulaSave::versionsCountedWithinType()
+{
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    // Code 10 of formulation type 1 (formula 1, version 0) also exists in type 2, at version 0 only.
+    t.db().exec(QStringLiteral("insert into formulas (id_formula, codigo, producto, cantidad, version, idBase, "
+                               "idCliente) values (2, ?, 'Cerdos', 100, 0, 2, 0)"),
+                {fixedWidthCode(QStringLiteral("10"))});
+    QString error;
+    auto form = FormulaHeader::load(t.db(), 1, 1, 0, &error);
+    form->nuevaVersion = true;
+    QCOMPARE(FormulaHeader::write(t.db(), *form, 100, true, true, 1, kToday), 3);
+    QCOMPARE(FormulaHeader::load(t.db(), 2, 2, 0, &error)->versionPropuesta, 1);
+    QCOMPARE(FormulaHeader::load(t.db(), 1, 1, 0, &error)->versionPropuesta, 2);
+    QCOMPARE(FormulaHeader::nextVersion(t.db(), QStringLiteral(" 10 "), 3), 1);
 }
 
 void TestFormulaSave::workspaceRowsMerged()

@@ -1,6 +1,14 @@
+#include "catalog/customer_list_screen.h"
+#include "catalog/ingredient_edit_screen.h"
+#include "catalog/ingredient_list_screen.h"
+#include "catalog/ingredient_values_screen.h"
 #include "catalog/modal.h"
+#include "catalog/nutrient_list_screen.h"
+#include "formulas/formula_header_screen.h"
+#include "formulas/formula_register_screen.h"
 #include "mainwindow/about_screen.h"
 #include "mainwindow/main_window.h"
+#include "support/mnemonics.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 
@@ -11,6 +19,11 @@
 #include <QMenuBar>
 #include <QToolButton>
 #include <QtTest>
+#include <functional>
+#include <memory>
+
+using ScreenMaker = std::function<QDialog*(AppContext&, Messages&)>;
+Q_DECLARE_METATYPE(ScreenMaker)
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -25,6 +38,11 @@ private slots:
     void catalogueEntries();
     void catalogueEntryOpensScreen_data();
     void catalogueEntryOpensScreen();
+    void typeButtonWriteFails();
+    void acceleratorsDoNotClash_data();
+    void acceleratorsDoNotClash();
+    void acceleratorPressesItsButton_data();
+    void acceleratorPressesItsButton();
 };
 
 namespace {
@@ -215,8 +233,10 @@ void TestMainWindow::catalogueEntryOpensScreen()
     w.show();
     QString opened;
     bool typePicture = false;
+    QStringList clashes;
     whenModal([&](QWidget* modal) {
         opened = modal->objectName();
+        clashes = mnemonicClashes(modal);
         if (auto* picture = modal->findChild<QLabel*>(QStringLiteral("picTipoFormulacion")))
             typePicture = !picture->pixmap().isNull();
         modal->close();
@@ -225,6 +245,87 @@ void TestMainWindow::catalogueEntryOpensScreen()
     QCOMPARE(opened, screen);
     if (screen == "frmproductos" || screen == "frmpropiedades") QVERIFY(typePicture);
     QVERIFY(messages.shown.isEmpty());
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(u',')));
+}
+
+void TestMainWindow::typeButtonWriteFails()
+{
+    TempDatabase t;
+    ScriptedMessages messages;
+    MainWindow w(t.ctx, messages);
+    t.db().exec(QStringLiteral("PRAGMA query_only = 1")); // the file can no longer be written
+    typeButton(w, 2)->click();
+    QCOMPARE(messages.errors.size(), 1);
+    QCOMPARE(messages.errors[0].message, QStringLiteral("No es posible grabar el Registro"));
+    // The type in force stays the one shown.
+    QCOMPARE(t.ctx.gIdBase, qint64(1));
+    QVERIFY(w.isSelected(1));
+    QVERIFY(!w.isSelected(2));
+    QCOMPARE(typeButton(w, 2)->icon().cacheKey(), w.imgBaseDes(2).cacheKey());
+}
+
+void TestMainWindow::acceleratorsDoNotClash_data()
+{
+    QTest::addColumn<ScreenMaker>("make");
+    QTest::newRow("ingredient list, picking") << ScreenMaker(
+        [](AppContext& c, Messages& m) -> QDialog* { return new IngredientListScreen(c, m, ListMode::BUSCAR); });
+    QTest::newRow("nutrient list, picking") << ScreenMaker(
+        [](AppContext& c, Messages& m) -> QDialog* { return new NutrientListScreen(c, m, ListMode::BUSCAR); });
+    QTest::newRow("customer list, picking") << ScreenMaker(
+        [](AppContext& c, Messages& m) -> QDialog* { return new CustomerListScreen(c, m, ListMode::BUSCAR); });
+    QTest::newRow("ingredient, saved") << ScreenMaker(
+        [](AppContext& c, Messages& m) -> QDialog* { return new IngredientEditScreen(c, m, qint64(1)); });
+    QTest::newRow("nutrient values") << ScreenMaker([](AppContext& c, Messages& m) -> QDialog* {
+        return new IngredientValuesScreen(c, m, 1, QStringLiteral("Maíz"));
+    });
+    QTest::newRow("formula register") << ScreenMaker([](AppContext& c, Messages& m) -> QDialog* {
+        return new FormulaRegisterScreen(c, m, WorkspaceServices{}, QPixmap());
+    });
+    QTest::newRow("formula header") << ScreenMaker(
+        [](AppContext& c, Messages& m) -> QDialog* { return new FormulaHeaderScreen(c, m, FormulaHeaderForm{}); });
+}
+
+void TestMainWindow::acceleratorsDoNotClash()
+{
+    QFETCH(ScreenMaker, make);
+    TempDatabase t;
+    t.db().exec(QStringLiteral("insert into productos values (1, '1', 'Maíz', 'kg', 0.2, 88, 1)"));
+    ScriptedMessages messages;
+    std::unique_ptr<QDialog> screen(make(t.ctx, messages));
+    const QStringList clashes = mnemonicClashes(screen.get());
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(u',')));
+}
+
+void TestMainWindow::acceleratorPressesItsButton_data()
+{
+    QTest::addColumn<ScreenMaker>("make");
+    QTest::addColumn<QString>("opens");
+    QTest::newRow("customer list, Alt+N: Nuevo") << ScreenMaker([](AppContext& c, Messages& m) -> QDialog* {
+        return new CustomerListScreen(c, m, ListMode::ABM);
+    }) << "frmCliente";
+    QTest::newRow("ingredient, Alt+N: Nutrientes")
+        << ScreenMaker([](AppContext& c, Messages& m) -> QDialog* { return new IngredientEditScreen(c, m, qint64(1)); })
+        << "frmproducto_propiedades";
+}
+
+void TestMainWindow::acceleratorPressesItsButton()
+{
+    QFETCH(ScreenMaker, make);
+    QFETCH(QString, opens);
+    TempDatabase t;
+    t.db().exec(QStringLiteral("insert into productos values (1, '1', 'Maíz', 'kg', 0.2, 88, 1)"));
+    ScriptedMessages messages;
+    std::unique_ptr<QDialog> screen(make(t.ctx, messages));
+    screen->show();
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    QString opened;
+    whenModal([&opened](QWidget* modal) {
+        opened = modal->objectName();
+        modal->close();
+    });
+    QTest::keyClick(screen.get(), Qt::Key_N, Qt::AltModifier);
+    QTRY_COMPARE(opened, opens);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,4 +1,4 @@
-#include "catalog/name_search.h"
+#include "common/name_search.h"
 
 QString NameSearch::contains(const QString& column)
 {

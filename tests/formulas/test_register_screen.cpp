@@ -1,0 +1,158 @@
+#include "../catalog/modal.h"
+#include "../workspace/workspace_fixture.h"
+#include "formulas/formula_register_screen.h"
+#include "support/scripted_messages.h"
+#include "support/temp_database.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QtTest>
+
+class TestRegisterScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void tabOrder();
+    void tabLeavesTheGrid();
+    void invalidDateToldOnce();
+    void readOnlyDatabaseStillLists();
+    void customerBox();
+};
+
+namespace {
+// A message box takes the focus from the window while it is shown, as a real one does.
+class FocusTakingMessages : public ScriptedMessages {
+public:
+    void show(Icon icon, const QString& text, const QString& title) override
+    {
+        ScriptedMessages::show(icon, text, title);
+        if (QWidget* w = QApplication::focusWidget()) {
+            QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(w, &out);
+        }
+    }
+};
+
+WorkspaceServices pickers()
+{
+    WorkspaceServices s;
+    s.pickIngredient = [](QWidget*) { return std::optional<WorkspaceServices::Pick>(); };
+    s.pickNutrient = [](QWidget*) { return std::optional<WorkspaceServices::Pick>(); };
+    return s;
+}
+
+void showActive(QWidget& w)
+{
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
+QStringList comboTexts(QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+    return out;
+}
+} // namespace
+
+void TestRegisterScreen::tabOrder()
+{
+    TempDatabase t;
+    ScriptedMessages messages;
+    FormulaRegisterScreen reg(t.ctx, messages, pickers(), QPixmap());
+    showActive(reg);
+    auto* first = child<QLineEdit>(&reg, "txtCodigoDesde");
+    first->setFocus();
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    // The "..." name boxes are read-only and take no focus; their buttons do.
+    QCOMPARE(visited,
+             (QStringList{"txtCodigoDesde", "txtCodigoHasta", "txtProducto", "txtCreacionDesde", "txtCreacionHasta",
+                          "txtModificacionDesde", "txtModificacionHasta", "cmdNutriente", "txtValorDesde"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtValorHasta"));
+}
+
+void TestRegisterScreen::tabLeavesTheGrid()
+{
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    ScriptedMessages messages;
+    FormulaRegisterScreen reg(t.ctx, messages, pickers(), QPixmap());
+    showActive(reg);
+    auto* grid = child<QTableWidget>(&reg, "FlexGrid1");
+    QCOMPARE(grid->rowCount(), 1);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != grid);
+}
+
+void TestRegisterScreen::invalidDateToldOnce()
+{
+    TempDatabase t;
+    FocusTakingMessages messages;
+    FormulaRegisterScreen reg(t.ctx, messages, pickers(), QPixmap());
+    showActive(reg);
+    auto* date = child<QLineEdit>(&reg, "txtCreacionDesde");
+    date->setFocus();
+    QTest::keyClicks(date, "31/02/2026");
+    QTest::keyClick(date, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(messages.texts(), QStringList{"La fecha no es Válida"});
+    QCOMPARE(QApplication::focusWidget(), date);
+    messages.clear();
+    QTest::keyClick(date, Qt::Key_Tab);
+    QCOMPARE(messages.texts(), QStringList{"La fecha no es Válida"});
+    QCOMPARE(QApplication::focusWidget(), date);
+}
+
+void TestRegisterScreen::readOnlyDatabaseStillLists()
+{
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (3, 'Granja Sur')"));
+    t.db().exec(QStringLiteral("update formulas set idCliente = 3"));
+    // The connection may read but not write, as with a read-only file (which root would still write).
+    t.db().exec(QStringLiteral("PRAGMA query_only = 1"));
+    ScriptedMessages messages;
+    FormulaRegisterScreen reg(t.ctx, messages, pickers(), QPixmap());
+    auto* grid = child<QTableWidget>(&reg, "FlexGrid1");
+    QCOMPARE(grid->rowCount(), 1);
+    QVERIFY(messages.errors.isEmpty()); // the setting already holds "no customer"
+    auto* cliente = child<QComboBox>(&reg, "cboCliente");
+    cliente->setCurrentIndex(cliente->findText(QStringLiteral("Granja Sur")));
+    emit cliente->activated(cliente->currentIndex());
+    QCOMPARE(messages.errors.size(), 1);
+    QCOMPARE(messages.errors[0].message, QStringLiteral("No es posible grabar el Registro"));
+    QCOMPARE(grid->rowCount(), 1);
+    QCOMPARE(grid->item(0, 7)->text(), QStringLiteral("Granja Sur"));
+}
+
+void TestRegisterScreen::customerBox()
+{
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (1, 'Granja Sur'), (2, 'Álvarez'), "
+                               "(3, 'zapata')"));
+    ScriptedMessages messages;
+    FormulaRegisterScreen reg(t.ctx, messages, pickers(), QPixmap());
+    auto* cliente = child<QComboBox>(&reg, "cboCliente");
+    QCOMPARE(comboTexts(cliente), (QStringList{"", "Álvarez", "Granja Sur", "zapata"}));
+    cliente->setCurrentIndex(2);
+    // A customer added while the register is open (from the workspace's header screen) is offered on return,
+    // and the one chosen stays chosen.
+    whenModal([&t](QWidget* workspace) {
+        t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (4, 'Bodega')"));
+        workspace->close();
+    });
+    reg.newFormula();
+    QCOMPARE(comboTexts(cliente), (QStringList{"", "Álvarez", "Bodega", "Granja Sur", "zapata"}));
+    QCOMPARE(cliente->currentText(), QStringLiteral("Granja Sur"));
+}
+
+QTEST_MAIN(TestRegisterScreen)
+#include "test_register_screen.moc"

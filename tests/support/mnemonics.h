@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+
+// The Alt letters of a screen's visible buttons, labels (that lead to a box) and frames that more
+// than one of them claims: such a letter only moves the focus between them instead of acting.
+inline QStringList mnemonicClashes(QWidget* screen)
+{
+    auto letter = [](const QString& text) -> QChar {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != u'&') continue;
+            if (text[i + 1] == u'&') {
+                ++i;
+                continue;
+            }
+            return text[i + 1].toLower();
+        }
+        return QChar();
+    };
+    QMap<QChar, QStringList> owners;
+    auto add = [&](QWidget* w, const QString& text) {
+        const QChar c = letter(text);
+        if (!c.isNull() && w->isVisibleTo(screen)) owners[c] << text;
+    };
+    for (auto* b : screen->findChildren<QAbstractButton*>()) add(b, b->text());
+    for (auto* l : screen->findChildren<QLabel*>())
+        if (l->buddy()) add(l, l->text());
+    for (auto* g : screen->findChildren<QGroupBox*>()) add(g, g->title());
+    QStringList clashes;
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        if (it.value().size() > 1) clashes << it.value().join(QStringLiteral(" / "));
+    return clashes;
+}
