@@ -9,6 +9,7 @@
 #include "mainwindow/screen_services.h"
 #include "support/database_lock.h"
 #include "support/scripted_messages.h"
+#include "support/table_snapshot.h"
 #include "support/temp_database.h"
 
 #include <QApplication>
@@ -68,18 +69,6 @@ void seed(Database& db)
     db.exec(QStringLiteral("insert into clientes (idCliente, nombre) values (1, 'Granja Sur')"));
 }
 
-QByteArray snapshot(Database& db)
-{
-    QByteArray out;
-    for (const char* t : {"productos", "propiedades", "producto_propiedad", "clientes", "formulas", "formula_producto",
-                          "formula_propiedad", "parametros"})
-        for (const QVariantList& r : db.rows(QStringLiteral("select * from %1").arg(QLatin1String(t)))) {
-            for (const QVariant& v : r) out += v.toString().toUtf8() + '|';
-            out += '\n';
-        }
-    return out;
-}
-
 void checkLockReported(const ScriptedMessages& messages)
 {
     QVERIFY2(!messages.errors.isEmpty(), qPrintable(messages.texts().join(u'|')));
@@ -104,7 +93,7 @@ void TestLockedDatabase::registerActions()
     TempDatabase t;
     seed(t.db());
     t.db().setBusyTimeout(50);
-    const QByteArray before = snapshot(t.db());
+    const QByteArray before = tableSnapshot(t.db());
     ScriptedMessages messages;
     ModalCloser closer;
     int printed = 0;
@@ -131,7 +120,7 @@ void TestLockedDatabase::registerActions()
 
     // The register goes on once the other program lets go; nothing was written meanwhile.
     lock->release();
-    QCOMPARE(snapshot(t.db()), before);
+    QCOMPARE(tableSnapshot(t.db()), before);
     messages.clear();
     child<QPushButton>(&reg, "cmdBuscar")->click();
     QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.value(0).description));
@@ -158,7 +147,7 @@ void TestLockedDatabase::catalogueActions()
     TempDatabase t;
     seed(t.db());
     t.db().setBusyTimeout(50);
-    const QByteArray before = snapshot(t.db());
+    const QByteArray before = tableSnapshot(t.db());
     ScriptedMessages messages;
     ModalCloser closer;
     auto lock = action == QStringLiteral("open") ? std::make_unique<DatabaseLock>(t.path()) : nullptr;
@@ -183,7 +172,7 @@ void TestLockedDatabase::catalogueActions()
     checkLockReported(messages);
     QVERIFY(list->isVisible());
     lock->release();
-    QCOMPARE(snapshot(t.db()), before);
+    QCOMPARE(tableSnapshot(t.db()), before);
 }
 
 void TestLockedDatabase::editScreenSaves_data()
@@ -203,7 +192,7 @@ void TestLockedDatabase::editScreenSaves()
     TempDatabase t;
     seed(t.db());
     t.db().setBusyTimeout(50);
-    const QByteArray before = snapshot(t.db());
+    const QByteArray before = tableSnapshot(t.db());
     ScriptedMessages messages;
     std::unique_ptr<QDialog> edit;
     if (screen == QStringLiteral("nutriente")) {
@@ -222,12 +211,12 @@ void TestLockedDatabase::editScreenSaves()
     QVERIFY(edit->isVisible());
     // What was typed is still there, and saves once the file is free.
     lock.release();
-    QCOMPARE(snapshot(t.db()), before);
+    QCOMPARE(tableSnapshot(t.db()), before);
     QCOMPARE(child<QLineEdit>(edit.get(), "Text1")->text(), QStringLiteral("Nuevo nombre"));
     messages.clear();
     child<QPushButton>(edit.get(), "cmdUpdate")->click();
     QVERIFY(messages.errors.isEmpty());
-    QVERIFY(snapshot(t.db()).contains("Nuevo nombre"));
+    QVERIFY(tableSnapshot(t.db()).contains("Nuevo nombre"));
 }
 
 void TestLockedDatabase::shortLockWaitedOut()
