@@ -2,7 +2,9 @@
 
 #include "catalog/screen_kit.h"
 #include "common/numeric_input.h"
+#include "common/stored_text.h"
 #include "data/app_context.h"
+#include "data/column_length.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -20,6 +22,8 @@ CustomerEditScreen::CustomerEditScreen(AppContext& ctx, Messages& messages, qint
     m_localidad = ScreenKit::box(this, QStringLiteral("Text3"));
     m_telefono = ScreenKit::box(this, QStringLiteral("Text4"));
     m_mail = ScreenKit::box(this, QStringLiteral("Text5"));
+    for (QLineEdit* box : {m_nombre, m_direccion, m_localidad, m_mail}) StoredText::limit(box, ColumnLength::kCliente);
+    StoredText::limit(m_telefono, ColumnLength::kTelefono);
     auto* form = new QFormLayout;
     const std::pair<const char*, QLineEdit*> fields[] = {{"&Nombre", m_nombre},
                                                          {"&Dirección", m_direccion},
@@ -49,6 +53,12 @@ CustomerEditScreen::CustomerEditScreen(AppContext& ctx, Messages& messages, qint
             m_found = false;
     }
     restore();
+    if (vIdCliente > 0 && m_found)
+        StoredText::reportTooLong(m_messages, {{m_nombre, QStringLiteral("Nombre"), ColumnLength::kCliente},
+                                               {m_direccion, QStringLiteral("Dirección"), ColumnLength::kCliente},
+                                               {m_localidad, QStringLiteral("Localidad"), ColumnLength::kCliente},
+                                               {m_telefono, QStringLiteral("Teléfono"), ColumnLength::kTelefono},
+                                               {m_mail, QStringLiteral("E-Mail"), ColumnLength::kCliente}});
     m_nombre->setFocus();
 }
 
@@ -62,11 +72,11 @@ std::optional<qint64> CustomerEditScreen::edit(AppContext& ctx, Messages& messag
 
 void CustomerEditScreen::restore()
 {
-    m_nombre->setText(m_loaded.nombre);
-    m_direccion->setText(m_loaded.direccion);
-    m_localidad->setText(m_loaded.localidad);
-    m_telefono->setText(m_loaded.telefono);
-    m_mail->setText(m_loaded.mail);
+    StoredText::set(m_nombre, m_loaded.nombre, ColumnLength::kCliente);
+    StoredText::set(m_direccion, m_loaded.direccion, ColumnLength::kCliente);
+    StoredText::set(m_localidad, m_loaded.localidad, ColumnLength::kCliente);
+    StoredText::set(m_telefono, m_loaded.telefono, ColumnLength::kTelefono);
+    StoredText::set(m_mail, m_loaded.mail, ColumnLength::kCliente);
 }
 
 Customer CustomerEditScreen::typed() const

@@ -7,8 +7,10 @@
 #include "common/numeric_input.h"
 #include "common/read_only_look.h"
 #include "common/rounded_number_box.h"
+#include "common/stored_text.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
+#include "data/column_length.h"
 #include "data/db_error.h"
 
 #include <QComboBox>
@@ -29,15 +31,17 @@ IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, 
     setWindowTitle(QStringLiteral("Ingredientes"));
 
     m_codigo = ScreenKit::box(this, QStringLiteral("Text1"));
-    m_codigo->setMaxLength(20);
+    StoredText::limit(m_codigo, ColumnLength::kCodigo);
     m_ultimo = ScreenKit::box(this, QStringLiteral("txtUltimo"));
     ReadOnlyLook::apply(m_ultimo, true);
     m_nombre = ScreenKit::box(this, QStringLiteral("Text2"));
+    StoredText::limit(m_nombre, ColumnLength::kNombre);
     m_unidad = new QComboBox(this);
     m_unidad->setObjectName(QStringLiteral("Combo1"));
     m_unidad->setEditable(true);
     m_unidad->setInsertPolicy(QComboBox::NoInsert);
     m_unidad->addItems({"%", "mg", "Kg", "Ton", "Mcal", "PPM", "UI"});
+    StoredText::limit(m_unidad, ColumnLength::kUnidad);
     m_costo = ScreenKit::box(this, QStringLiteral("Text3"));
     m_costo->setAlignment(Qt::AlignRight);
     m_materiaSeca = ScreenKit::box(this, QStringLiteral("Text4"));
@@ -138,14 +142,15 @@ void IngredientEditScreen::load()
     ReadOnlyLook::apply(m_codigo, true);
     m_nutrientes->setEnabled(true);
     restore();
+    StoredText::reportTooLong(m_messages, {{m_nombre, QStringLiteral("Descripción"), ColumnLength::kNombre},
+                                           {m_unidad->lineEdit(), QStringLiteral("Unidad"), ColumnLength::kUnidad}});
 }
 
 void IngredientEditScreen::restore()
 {
     m_codigo->setText(m_loaded.codigo);
-    m_nombre->setText(m_loaded.nombre);
-    m_unidad->setCurrentIndex(m_unidad->findText(m_loaded.unidad));
-    m_unidad->setEditText(m_loaded.unidad);
+    StoredText::set(m_nombre, m_loaded.nombre, ColumnLength::kNombre);
+    StoredText::set(m_unidad, m_loaded.unidad, ColumnLength::kUnidad);
     m_costoValue->setValue(m_id ? std::optional(m_loaded.costo) : std::nullopt);
     m_materiaSecaValue->setValue(m_id ? std::optional(m_loaded.materia_seca) : std::nullopt);
 }

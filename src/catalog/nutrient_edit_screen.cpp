@@ -2,8 +2,10 @@
 
 #include "catalog/screen_kit.h"
 #include "common/numeric_input.h"
+#include "common/stored_text.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
+#include "data/column_length.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -24,6 +26,8 @@ NutrientEditScreen::NutrientEditScreen(AppContext& ctx, Messages& messages, std:
     m_unidad->setEditable(true);
     m_unidad->setInsertPolicy(QComboBox::NoInsert);
     m_unidad->addItems({"%", "mg", "PPM"});
+    StoredText::limit(m_nombre, ColumnLength::kNombre);
+    StoredText::limit(m_unidad, ColumnLength::kUnidad);
     NumericInput::enterMovesOn(m_nombre);
     NumericInput::enterMovesOn(m_unidad);
 
@@ -52,6 +56,10 @@ NutrientEditScreen::NutrientEditScreen(AppContext& ctx, Messages& messages, std:
             m_found = false;
     }
     restore();
+    if (m_id && m_found)
+        StoredText::reportTooLong(m_messages,
+                                  {{m_nombre, QStringLiteral("Descripción"), ColumnLength::kNombre},
+                                   {m_unidad->lineEdit(), QStringLiteral("Unidad"), ColumnLength::kUnidad}});
 }
 
 std::optional<qint64> NutrientEditScreen::edit(AppContext& ctx, Messages& messages, std::optional<qint64> id,
@@ -69,9 +77,8 @@ std::optional<qint64> NutrientEditScreen::edit(AppContext& ctx, Messages& messag
 
 void NutrientEditScreen::restore()
 {
-    m_nombre->setText(m_loaded.nombre);
-    m_unidad->setCurrentIndex(m_unidad->findText(m_loaded.unidad));
-    m_unidad->setEditText(m_loaded.unidad);
+    StoredText::set(m_nombre, m_loaded.nombre, ColumnLength::kNombre);
+    StoredText::set(m_unidad, m_loaded.unidad, ColumnLength::kUnidad);
 }
 
 bool NutrientEditScreen::hasChanges() const

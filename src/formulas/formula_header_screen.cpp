@@ -3,7 +3,9 @@
 #include "common/messages.h"
 #include "common/numeric_input.h"
 #include "common/read_only_look.h"
+#include "common/stored_text.h"
 #include "data/app_context.h"
+#include "data/column_length.h"
 #include "data/db_error.h"
 
 #include <QCheckBox>
@@ -27,8 +29,9 @@ FormulaHeaderScreen::FormulaHeaderScreen(AppContext& ctx, Messages& messages, co
         return b;
     };
     m_codigo = box(QStringLiteral("txtCodigo"), form.codigo, !form.nuevo);
-    m_codigo->setMaxLength(20);
-    m_producto = box(QStringLiteral("txtProducto"), form.producto, false);
+    StoredText::limit(m_codigo, ColumnLength::kCodigo);
+    m_producto = box(QStringLiteral("txtProducto"), QString(), false);
+    StoredText::set(m_producto, form.producto, ColumnLength::kNombre);
     m_version = box(QStringLiteral("txtVersion"), form.version, true);
     m_cliente = box(QStringLiteral("txtCliente"), form.cliente, true);
     m_ultimo = box(QStringLiteral("txtUltimo"), form.ultimo, true);
@@ -76,6 +79,7 @@ FormulaHeaderScreen::FormulaHeaderScreen(AppContext& ctx, Messages& messages, co
     layout->addLayout(fields);
     layout->addLayout(buttons);
     setMinimumWidth(460);
+    StoredText::reportTooLong(m_messages, {{m_producto, QStringLiteral("Producto"), ColumnLength::kNombre}});
     (form.nuevo ? m_codigo : m_producto)->setFocus();
 }
 
