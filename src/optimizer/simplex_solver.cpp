@@ -51,6 +51,26 @@ std::vector<double> inverseScales(const Tableau& t)
     return inverse;
 }
 
+// How far the right-hand sides are from feasible: how many are negative and their sum (scaled units).
+struct Shortfall {
+    int count = 0;
+    double sum = 0.0;
+};
+
+Shortfall shortfall(const Tableau& t, double eps)
+{
+    Shortfall s;
+    const int rhs = t.rhs();
+    for (int i = 1; i <= t.m(); ++i) {
+        const double b = t.at(i, rhs);
+        if (b < -eps) {
+            ++s.count;
+            s.sum += b;
+        }
+    }
+    return s;
+}
+
 void record(std::vector<PivotStep>* trace, int r, int s)
 {
     if (trace != nullptr) trace->push_back(PivotStep{r, s});
@@ -74,6 +94,7 @@ SolveResult SimplexSolver::solve(Tableau& t, std::vector<PivotStep>* trace) cons
         // cannot.
         t.assignValues(initial);
         result.restarted = true;
+        result.restartedWandering = first.wandering;
         if (!dualRepair(t, result, trace)) result.passLimitReached = true;
     } else if (first.passes >= options_.passLimit) {
         result.passLimitReached = true;
@@ -106,6 +127,9 @@ SimplexSolver::FirstPhase SimplexSolver::rowRepair(Tableau& t, std::vector<Pivot
     const int rhs = t.rhs();
     const double eps = options_.epsilon;
     const std::vector<double> inverse = inverseScales(t);
+    const bool watch = options_.wanderWindow >= 0 && options_.budgetPerRow >= 0;
+    Shortfall least = shortfall(t, eps);
+    long long lastLow = 0;
     FirstPhase phase;
     while (phase.passes < options_.passLimit) {
         ++phase.passes;
@@ -136,6 +160,25 @@ SimplexSolver::FirstPhase SimplexSolver::rowRepair(Tableau& t, std::vector<Pivot
                 if (++phase.pivots > budget) {
                     phase.overBudget = true;
                     return phase;
+                }
+                if (watch) {
+                    const Shortfall now = shortfall(t, eps);
+                    bool low = false;
+                    if (now.count < least.count) {
+                        least.count = now.count;
+                        low = true;
+                    }
+                    if (now.sum > least.sum) {
+                        least.sum = now.sum;
+                        low = true;
+                    }
+                    if (low) {
+                        lastLow = phase.pivots;
+                    } else if (phase.pivots - lastLow >= options_.wanderWindow) {
+                        phase.overBudget = true;
+                        phase.wandering = true;
+                        return phase;
+                    }
                 }
             }
         }

@@ -28,10 +28,13 @@ struct SolverOptions {
     bool relativeTolerances = true;
     int passLimit = 99999;
     long long iterationLimit = 1000000;
-    // The row-repairing first phase may wander; after budgetPerRow * m + budgetBase pivots it starts
-    // over from the initial tableau with the dual method, which cannot wander. Runs that end at all end
-    // well inside m pivots; the others wander for many times m. A negative budgetPerRow turns the
+    // The row-repairing first phase may wander; it then starts over from the initial tableau with the
+    // dual method, which cannot wander. It restarts when neither the number nor the sum of negative
+    // right-hand sides has reached a new low for wanderWindow pivots (on generated formulas, runs that
+    // end went at most 75 pivots without one), and at the latest after budgetPerRow * m + budgetBase
+    // pivots. A negative wanderWindow leaves only the budget; a negative budgetPerRow turns the
     // restart off.
+    int wanderWindow = 100;
     int budgetPerRow = 1;
     int budgetBase = 50;
     // Pivots allowed to the restarted first phase, per row and column of the tableau.
@@ -43,8 +46,9 @@ struct SolverOptions {
 
 struct SolveResult {
     SolveStatus status = SolveStatus::Optimal;
-    bool passLimitReached = false; // the first phase gave up without deciding
-    bool restarted = false;        // the first phase was restarted with the dual method
+    bool passLimitReached = false;   // the first phase gave up without deciding
+    bool restarted = false;          // the first phase was restarted with the dual method
+    bool restartedWandering = false; // ... because it stopped making progress, before the budget
     long long firstPhasePasses = 0;
     long long firstPhasePivots = 0;
     long long restartPivots = 0;
@@ -76,6 +80,7 @@ private:
     struct FirstPhase {
         bool finished = false;
         bool overBudget = false;
+        bool wandering = false;
         long long passes = 0;
         long long pivots = 0;
     };

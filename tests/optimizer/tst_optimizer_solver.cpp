@@ -2,6 +2,7 @@
 #include "optimizer/formulation_problem.h"
 #include "optimizer/simplex_solver.h"
 #include "optimizer_fixtures.h"
+#include "problem_generator.h"
 
 #include <QtTest>
 
@@ -121,6 +122,7 @@ private slots:
     void restart();
     void toleranceEdge_data();
     void toleranceEdge();
+    void wanderingRestart();
 };
 
 void OptimizerSolverTest::layout()
@@ -450,6 +452,56 @@ void OptimizerSolverTest::toleranceEdge()
     const SolveResult r = SimplexSolver().solve(t);
     QCOMPARE(int(r.status), status);
     QCOMPARE(t.at(2, t.rhs()), rhs); // the solver's scaling leaves the numbers as they were
+}
+
+// On generated formulas large enough that the described first phase sometimes wanders: a run that
+// ends within the budget takes exactly the same pivots as before, and a wandering one restarts sooner
+// and reaches the same verdict and cost.
+void OptimizerSolverTest::wanderingRestart()
+{
+    using namespace kornalia::optimizer::testing;
+    SolverOptions budgetOnly;
+    budgetOnly.wanderWindow = -1;
+    int sooner = 0;
+    long long savedPivots = 0;
+    for (int i = 0; i < 36; ++i) {
+        Random sizes(4400 + i);
+        GeneratorSettings settings;
+        settings.basis = Basis(i % 3);
+        settings.tight = i % 4 == 3;
+        settings.ingredients = sizes.integer(60, 150);
+        settings.nutrients = settings.ingredients / 3;
+        FormulationInput in = generateProblem(4400 + i, settings);
+        const QString where = QString("seed %1").arg(4400 + i);
+
+        Tableau before = fromInput(in, 100);
+        std::vector<PivotStep> beforeSteps;
+        const SolveResult old = SimplexSolver(budgetOnly).solve(before, &beforeSteps);
+        Tableau after = fromInput(in, 100);
+        std::vector<PivotStep> afterSteps;
+        const SolveResult now = SimplexSolver().solve(after, &afterSteps);
+
+        QVERIFY2(!now.passLimitReached, qPrintable(where));
+        QCOMPARE(int(now.status), int(old.status));
+        if (!old.restarted) {
+            QVERIFY2(!now.restarted, qPrintable(where));
+            QVERIFY2(afterSteps == beforeSteps, qPrintable(where));
+            continue;
+        }
+        QVERIFY2(now.restarted, qPrintable(where));
+        QVERIFY2(now.firstPhasePivots <= old.firstPhasePivots, qPrintable(where));
+        if (now.restartedWandering) {
+            ++sooner;
+            savedPivots += old.firstPhasePivots - now.firstPhasePivots;
+        }
+        if (now.status == SolveStatus::Optimal) {
+            const double a = after.at(0, after.rhs());
+            const double b = before.at(0, before.rhs());
+            QVERIFY2(std::fabs(a - b) <= 1e-9 * std::fabs(b), qPrintable(where + QString(": %1 vs %2").arg(a).arg(b)));
+        }
+    }
+    qInfo("restarted sooner %d times, %lld first-phase pivots saved", sooner, savedPivots);
+    QVERIFY(sooner >= 3);
 }
 
 QTEST_APPLESS_MAIN(OptimizerSolverTest)
