@@ -26,6 +26,9 @@ struct SolverOptions {
     double dropTolerance = 1e-12;
     // Off: the sign tests read the entries as they are (every scale 1).
     bool relativeTolerances = true;
+    // Pivot on the condensed tableau (basic columns implied); off: on the dense one. Both take the
+    // same pivots and end with the same numbers.
+    bool condensed = true;
     int passLimit = 99999;
     long long iterationLimit = 1000000;
     // The row-repairing first phase may wander; it then starts over from the initial tableau with the
@@ -77,21 +80,6 @@ public:
     static Message passLimitMessage();
 
 private:
-    struct FirstPhase {
-        bool finished = false;
-        bool overBudget = false;
-        bool wandering = false;
-        long long passes = 0;
-        long long pivots = 0;
-    };
-
-    FirstPhase rowRepair(Tableau& t, std::vector<PivotStep>* trace) const;
-    bool dualRepair(Tableau& t, SolveResult& result, std::vector<PivotStep>* trace) const;
-    SolveStatus primal(Tableau& t, SolveResult& result, std::vector<PivotStep>* trace) const;
-    bool feasible(const Tableau& t) const;
-    static bool standard(const Tableau& t);
-    static void approximateComposition(Tableau& t);
-
     SolverOptions options_;
 };
 
