@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/pick.h"
+
 #include <QString>
 #include <optional>
 #include <vector>
@@ -10,12 +12,6 @@ class Messages;
 struct Customer {
     qint64 id = 0;
     QString nombre, direccion, localidad, telefono, mail;
-};
-
-// What a list opened to pick a customer hands back.
-struct CustomerPick {
-    qint64 id = 0;
-    QString nombre;
 };
 
 // The customers (`clientes`) formulas are made for, common to every formulation type.

@@ -52,7 +52,7 @@ CustomerListScreen::CustomerListScreen(AppContext& ctx, Messages& messages, List
     firstSearch();
 }
 
-std::optional<CustomerPick> CustomerListScreen::pick(AppContext& ctx, Messages& messages, QWidget* parent)
+std::optional<Pick> CustomerListScreen::pick(AppContext& ctx, Messages& messages, QWidget* parent)
 {
     CustomerListScreen screen(ctx, messages, ListMode::BUSCAR, parent);
     screen.exec();
@@ -114,6 +114,6 @@ void CustomerListScreen::selectCurrent()
 {
     const qint64 id = takeSelected();
     if (id < 1) return;
-    m_picked = CustomerPick{id, selectedText(ColNombre)};
+    m_picked = Pick{id, selectedText(ColNombre)};
     accept();
 }

@@ -16,11 +16,11 @@ public:
 
     // Opens the list to pick a customer. None when closed without a pick: the caller then has no
     // customer, whatever it had before.
-    static std::optional<CustomerPick> pick(AppContext& ctx, Messages& messages, QWidget* parent = nullptr);
+    static std::optional<Pick> pick(AppContext& ctx, Messages& messages, QWidget* parent = nullptr);
     // Opens the list to maintain the catalogue.
     static void maintain(AppContext& ctx, Messages& messages, QWidget* parent = nullptr);
 
-    std::optional<CustomerPick> picked() const { return m_picked; }
+    std::optional<Pick> picked() const { return m_picked; }
     // Id of the row last acted on or picked.
     qint64 vIdCliente() const { return keptId(); }
     void search();
@@ -42,5 +42,5 @@ private:
     QPushButton* m_editar;
     QPushButton* m_eliminar;
     QPushButton* m_seleccionar;
-    std::optional<CustomerPick> m_picked;
+    std::optional<Pick> m_picked;
 };

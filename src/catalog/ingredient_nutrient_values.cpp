@@ -9,8 +9,9 @@
 
 std::vector<NutrientValueRow> IngredientNutrientValues::list(const QString& nameFilter) const
 {
-    QString sql = QStringLiteral("select pp.id_producto,pp.id_propiedad,p.nombre,pp.valor from producto_propiedad pp "
-                                 "join propiedades p on pp.id_propiedad=p.id_propiedad where pp.id_producto=?");
+    QString sql =
+        QStringLiteral("select pp.id_producto,pp.id_propiedad,p.nombre,pp.valor,p.unidad from producto_propiedad pp "
+                       "join propiedades p on pp.id_propiedad=p.id_propiedad where pp.id_producto=?");
     QVariantList params{m_id};
     NameSearch::narrow(sql, params, QStringLiteral("p.nombre"), nameFilter);
     sql += QStringLiteral(" order by pp.valor desc, ") + NameSearch::orderBy(QStringLiteral("p.nombre"));
@@ -19,6 +20,7 @@ std::vector<NutrientValueRow> IngredientNutrientValues::list(const QString& name
     while (st.next()) {
         NutrientValueRow r{st.value(0).toLongLong(), st.value(1).toLongLong(), st.value(2).toString(), std::nullopt};
         if (!st.isNull(3)) r.valor = st.value(3).toDouble();
+        r.unidad = st.value(4).toString();
         out.push_back(std::move(r));
     }
     return out;
@@ -33,6 +35,8 @@ IngredientNutrientValues::EditEnd IngredientNutrientValues::endEdit(const Edit& 
                                                                     Decision decision, Messages& messages)
 {
     const auto typed = NumberFormat::parse(text);
+    // The cell shows the value rounded: left as it was shown, the stored value stays as it is.
+    if (!edit.shown.isNull() && text.trimmed() == edit.shown.trimmed()) decision = Discard;
     if (typed && edit.oldValue && *typed == *edit.oldValue) decision = Discard;
     if (decision == Undecided) {
         const QString shown = typed ? NumberFormat::format(*typed, QStringLiteral("#########0.00###"), m_sep) : text;

@@ -13,6 +13,7 @@ struct NutrientValueRow {
     qint64 idPropiedad = 0;
     QString nombre;
     std::optional<double> valor;
+    QString unidad; // the nutrient's
 };
 
 // The nutrient values (`producto_propiedad`) of one ingredient: the coefficients the optimizer uses.
@@ -23,7 +24,8 @@ public:
     struct Edit {
         qint64 idPropiedad = 0;
         QString nombre;
-        std::optional<double> oldValue; // none when the cell was empty
+        std::optional<double> oldValue; // the stored value; none when the cell was empty
+        QString shown;                  // the cell's text, rounded, that the editor started with
     };
     enum class EditEnd { Unchanged, Written, Refused, Failed };
 

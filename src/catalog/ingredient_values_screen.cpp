@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 namespace {
-enum Column { ColProducto, ColPropiedad, ColNombre, ColValor };
+enum Column { ColProducto, ColPropiedad, ColNombre, ColValor, ColUnidad };
 }
 
 IngredientValuesScreen::IngredientValuesScreen(AppContext& ctx, Messages& messages, qint64 ingredientId,
@@ -46,7 +46,11 @@ IngredientValuesScreen::IngredientValuesScreen(AppContext& ctx, Messages& messag
     GridHelper::setColumns(m_grid, {{QString(), 0},
                                     {QString(), 0},
                                     {QStringLiteral("Nutriente"), 5130},
-                                    {QStringLiteral("Valor"), 1300, Qt::AlignRight | Qt::AlignVCenter}});
+                                    {QStringLiteral("Valor"), 1300, Qt::AlignRight | Qt::AlignVCenter},
+                                    {QStringLiteral("Unidad"), 900}});
+    // The catalogue keeps the contents on dry matter; typing as-fed table values would store them wrong.
+    auto* basis = new QLabel(QStringLiteral("Valores sobre materia seca"), this);
+    basis->setObjectName(QStringLiteral("lblBase"));
     m_grid->installEventFilter(this);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { startEdit(row); });
     m_noMatches = ScreenKit::noMatchesLabel(this);
@@ -74,9 +78,10 @@ IngredientValuesScreen::IngredientValuesScreen(AppContext& ctx, Messages& messag
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(basis);
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
-    resize(GridHelper::twipsToPixels(5130 + 1300, this) + 60, 480);
+    resize(GridHelper::twipsToPixels(5130 + 1300 + 900, this) + 60, 480);
 
     list();
 }
@@ -97,14 +102,19 @@ void IngredientValuesScreen::open(AppContext& ctx, Messages& messages, qint64 in
 void IngredientValuesScreen::list()
 {
     std::vector<QStringList> rows;
+    std::vector<NutrientValueRow> listed;
     try {
-        for (const auto& r : m_values.list(m_filter->text()))
+        listed = m_values.list(m_filter->text());
+        for (const auto& r : listed)
             rows.push_back({QString::number(r.idProducto), QString::number(r.idPropiedad), r.nombre,
-                            IngredientNutrientValues::valueText(r.valor, m_ctx.gSepDecimal)});
+                            IngredientNutrientValues::valueText(r.valor, m_ctx.gSepDecimal), r.unidad});
     } catch (const DbError& e) {
         ScreenKit::showDbError(m_messages, e);
     }
     GridHelper::fill(m_grid, rows, m_noMatches, m_keepId, ColPropiedad);
+    // The cells show the values rounded; each keeps the stored one.
+    for (int r = 0; r < m_grid->rowCount() && r < int(listed.size()); ++r)
+        if (listed[size_t(r)].valor) m_grid->item(r, ColValor)->setData(Qt::UserRole, *listed[size_t(r)].valor);
 }
 
 void IngredientValuesScreen::startEdit(int row, const QString& typed)
@@ -113,9 +123,11 @@ void IngredientValuesScreen::startEdit(int row, const QString& typed)
     m_grid->selectRow(row);
     m_editRow = row;
     m_keepId = m_grid->item(row, ColPropiedad)->text();
-    const QString cell = m_grid->item(row, ColValor)->text();
+    QTableWidgetItem* value = m_grid->item(row, ColValor);
+    const QString cell = value->text();
+    const QVariant exact = value->data(Qt::UserRole);
     m_edit = {m_keepId.toLongLong(), m_grid->item(row, ColNombre)->text(),
-              NumberFormat::gridTextToNumber(cell, m_ctx.gSepDecimal)};
+              exact.isValid() ? std::optional(exact.toDouble()) : std::nullopt, cell};
     m_decision = IngredientNutrientValues::Undecided;
     m_grid->scrollToItem(m_grid->item(row, ColValor));
     m_editor->setGeometry(m_grid->visualItemRect(m_grid->item(row, ColValor)));

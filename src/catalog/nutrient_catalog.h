@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/pick.h"
+
 #include <QString>
 #include <optional>
 #include <vector>
@@ -11,12 +13,6 @@ struct NutrientRow {
     qint64 id = 0;
     QString nombre;
     QString unidad;
-};
-
-// What a list opened to pick a nutrient hands back.
-struct NutrientPick {
-    qint64 id = 0;
-    QString nombre;
 };
 
 // The nutrients (`propiedades`), common to every formulation type; each has a value row in every

@@ -50,8 +50,8 @@ NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, List
     m_descripcion->setFocus();
 }
 
-std::optional<NutrientPick> NutrientListScreen::pick(AppContext& ctx, Messages& messages, QWidget* parent,
-                                                     const QPixmap& typePicture)
+std::optional<Pick> NutrientListScreen::pick(AppContext& ctx, Messages& messages, QWidget* parent,
+                                             const QPixmap& typePicture)
 {
     NutrientListScreen screen(ctx, messages, ListMode::BUSCAR, typePicture, parent);
     screen.exec();
@@ -98,7 +98,7 @@ void NutrientListScreen::selectCurrent()
 {
     const qint64 id = selectedId();
     if (id < 1) return;
-    m_picked = NutrientPick{id, selectedText(ColNombre)};
+    m_picked = Pick{id, selectedText(ColNombre)};
     accept();
 }
 

@@ -17,13 +17,13 @@ public:
                        QWidget* parent = nullptr);
 
     // Opens the list to pick a nutrient; none when closed without a pick.
-    static std::optional<NutrientPick> pick(AppContext& ctx, Messages& messages, QWidget* parent = nullptr,
-                                            const QPixmap& typePicture = QPixmap());
+    static std::optional<Pick> pick(AppContext& ctx, Messages& messages, QWidget* parent = nullptr,
+                                    const QPixmap& typePicture = QPixmap());
     // Opens the list to maintain the catalogue.
     static void maintain(AppContext& ctx, Messages& messages, QWidget* parent = nullptr,
                          const QPixmap& typePicture = QPixmap());
 
-    std::optional<NutrientPick> picked() const { return m_picked; }
+    std::optional<Pick> picked() const { return m_picked; }
     void search();
     void clearFilters() override;
     void selectCurrent() override;
@@ -40,5 +40,5 @@ private:
     NutrientCatalog m_catalog;
     QLineEdit* m_descripcion;
     QString m_lastFilter;
-    std::optional<NutrientPick> m_picked;
+    std::optional<Pick> m_picked;
 };

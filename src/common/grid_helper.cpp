@@ -1,5 +1,6 @@
 #include "common/grid_helper.h"
 
+#include "common/twips.h"
 #include "common/vb_colors.h"
 
 #include <algorithm>
@@ -17,15 +18,15 @@ QColor GridHelper::vbColor(int bbggrr)
 
 int GridHelper::twipsToPixels(int twips, const QWidget* widget)
 {
-    const double dpi = widget ? widget->logicalDpiX() : 96.0;
     // Widths were chosen for a small 8-point font (about 5.5 pixels a character at 96 dpi); a larger
     // desktop font widens them in proportion, so that dates and amounts still fit their columns.
     double scale = 1.0;
     if (widget) {
-        const double charWidth = widget->fontMetrics().averageCharWidth() * 96.0 / dpi;
+        // The character's width in pixels at 96 dpi, where 15 twips make a pixel.
+        const double charWidth = Twips::fromPixels(widget->fontMetrics().averageCharWidth(), widget) / 15.0;
         scale = std::max(1.0, charWidth / 5.5);
     }
-    return qRound(twips * dpi / 1440.0 * scale);
+    return Twips::toPixels(twips * scale, widget);
 }
 
 void GridHelper::setColumns(QTableWidget* grid, const QList<GridColumn>& columns)

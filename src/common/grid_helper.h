@@ -25,7 +25,8 @@ public:
 
     // Colours are written as 0xBBGGRR values.
     static QColor vbColor(int bbggrr);
-    // 15 twips are one pixel at 96 dpi.
+    // A width in twips for a grid column (or a window fitted to columns): the twips converted, and
+    // widened in proportion when the desktop font is larger than the one the widths were chosen for.
     static int twipsToPixels(int twips, const QWidget* widget);
 
     static void setColumns(QTableWidget* grid, const QList<GridColumn>& columns);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/pick.h"
 #include "formulas/formula_header.h"
 
 #include <QDialog>
@@ -16,11 +17,7 @@ class QLineEdit;
 class FormulaHeaderScreen : public QDialog {
     Q_OBJECT
 public:
-    struct CustomerPick {
-        qint64 id;
-        QString nombre;
-    };
-    using CustomerPicker = std::function<std::optional<CustomerPick>(QWidget*)>;
+    using CustomerPicker = std::function<std::optional<Pick>(QWidget*)>;
 
     FormulaHeaderScreen(AppContext& ctx, Messages& messages, const FormulaHeaderForm& form,
                         CustomerPicker pickCustomer = {}, QWidget* parent = nullptr);

@@ -21,8 +21,10 @@ public:
     static QString path(const QString& fileName);
     // Opens the document with the system's associated program.
     static int open(const QString& fileName);
-    // The same with another way of opening an existing file (true: opened).
-    static int openWith(const QString& fileName, const std::function<bool(const QUrl&)>& opener);
+    // The same with other ways of telling whether a program opens the file (given its path) and of
+    // opening it (true: opened).
+    static int openWith(const QString& fileName, const std::function<bool(const QString&)>& hasProgram,
+                        const std::function<bool(const QUrl&)>& opener);
     // The warning to show for a result; empty when the document was opened.
     static QString failureText(int code);
 };

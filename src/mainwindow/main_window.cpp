@@ -8,6 +8,7 @@
 #include "catalog/nutrient_list_screen.h"
 #include "common/messages.h"
 #include "common/read_only_look.h"
+#include "common/twips.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
 #include "formulas/formula_list_report.h"
@@ -207,14 +208,10 @@ void MainWindow::selectFormulationType(qint64 n)
     if (m_activated && !m_formulas->actions().isEmpty()) menuBar()->setActiveAction(m_formulas->menuAction());
 }
 
-int MainWindow::px(double twips) const
-{
-    return qRound(twips * logicalDpiX() / 1440.0);
-}
-
 void MainWindow::layoutImages()
 {
-    auto tw = [this](int pixels) { return pixels * 1440.0 / logicalDpiX(); };
+    auto tw = [this](int pixels) { return Twips::fromPixels(pixels, this); };
+    auto px = [this](double twips) { return Twips::toPixels(twips, this); };
     const double W = tw(frameGeometry().width());
     const double H = tw(frameGeometry().height());
     const double logoW = tw(m_logo->width()), logoH = tw(m_logo->height());

@@ -42,7 +42,6 @@ protected:
 private:
     void buildMenus();
     void layoutImages();
-    int px(double twips) const;
 
     AppContext& m_ctx;
     Messages& m_messages;

@@ -25,10 +25,6 @@ WorkspaceServices catalogueServices(AppContext& ctx, Messages& messages, const Q
     s.showNutrientValues = [&ctx, &messages](QWidget* parent, qint64 id, const QString&) {
         IngredientValuesScreen::open(ctx, messages, id, parent);
     };
-    s.pickCustomer = [&ctx, &messages](QWidget* parent) -> std::optional<FormulaHeaderScreen::CustomerPick> {
-        const auto p = CustomerListScreen::pick(ctx, messages, parent);
-        if (!p) return std::nullopt;
-        return FormulaHeaderScreen::CustomerPick{p->id, p->nombre};
-    };
+    s.pickCustomer = [&ctx, &messages](QWidget* parent) { return CustomerListScreen::pick(ctx, messages, parent); };
     return s;
 }

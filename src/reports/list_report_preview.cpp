@@ -6,13 +6,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 QFont fontFor(ReportText::Style style)
@@ -104,5 +108,12 @@ void ListReportPreview::exec(const ListReport& report, QWidget* parent)
                                      QStringLiteral("No es posible grabar el documento"));
         });
     }
+    // Large enough to read a page, fitted to its width (Qt opens it small, showing a whole page).
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        const int height = area.height() * 9 / 10;
+        preview.resize(std::min(area.width() * 8 / 10, height * 9 / 10), height);
+    }
+    if (auto* fitWidth = preview.findChild<QAction*>(QStringLiteral("fitWidthAction"))) fitWidth->trigger();
     preview.exec();
 }

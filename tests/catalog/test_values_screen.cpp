@@ -5,6 +5,7 @@
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -18,6 +19,8 @@ private slots:
     void editor_data();
     void editor();
     void refusedTextKeepsEditorOpen();
+    void roundedValueKeptUnlessChanged_data();
+    void roundedValueKeptUnlessChanged();
     void newNutrientIsEditedAtOnce();
     void newNutrientAlreadyThere();
     void deleteAsks_data();
@@ -29,7 +32,7 @@ void seed(Database& db)
 {
     fixture::ingredient(db, 1, 1, QStringLiteral("1"), QStringLiteral("Maíz"));
     fixture::nutrient(db, 1, QStringLiteral("Proteína"));
-    fixture::nutrient(db, 2, QStringLiteral("energía"));
+    fixture::nutrient(db, 2, QStringLiteral("energía"), QStringLiteral("Mcal"));
     fixture::nutrient(db, 3, QStringLiteral("Calcio"));
     fixture::nutrient(db, 4, QStringLiteral("Fósforo"));
     fixture::value(db, 1, 1, 8.5);
@@ -79,6 +82,10 @@ void TestValuesScreen::listsByValueThenName()
     QCOMPARE(column(s.grid, 3), (QStringList{"8,50000", "3,30000", "0,00000", "0,00000"}));
     QCOMPARE(s.grid->horizontalHeaderItem(2)->text(), QStringLiteral("Nutriente"));
     QCOMPARE(s.grid->horizontalHeaderItem(3)->text(), QStringLiteral("Valor"));
+    // Each value beside its unit, and the basis they are on said above them.
+    QCOMPARE(s.grid->horizontalHeaderItem(4)->text(), QStringLiteral("Unidad"));
+    QCOMPARE(column(s.grid, 4), (QStringList{"%", "Mcal", "%", "%"}));
+    QCOMPARE(child<QLabel>(&s.screen, "lblBase")->text(), QStringLiteral("Valores sobre materia seca"));
     QVERIFY(s.grid->isColumnHidden(0) && s.grid->isColumnHidden(1));
     QVERIFY(!s.editor->isVisible());
 }
@@ -206,6 +213,44 @@ void TestValuesScreen::refusedTextKeepsEditorOpen()
     // Now the largest value after Proteína.
     QCOMPARE(s.grid->item(1, 2)->text(), QStringLiteral("energía"));
     QCOMPARE(s.grid->item(s.grid->currentRow(), 2)->text(), QStringLiteral("Calcio"));
+}
+
+void TestValuesScreen::roundedValueKeptUnlessChanged_data()
+{
+    QTest::addColumn<QString>("typed"); // "=": the shown text is left as it is
+    QTest::addColumn<double>("expected");
+    QTest::newRow("left as shown") << "=" << 0.000001;
+    // The text the cell shows stands for the stored value, however it came back into the box.
+    QTest::newRow("typed again as shown") << "0,00000" << 0.000001;
+    QTest::newRow("zero") << "0" << 0.0;
+    QTest::newRow("a new value") << "0,5" << 0.5;
+}
+
+void TestValuesScreen::roundedValueKeptUnlessChanged()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, expected);
+    TempDatabase t;
+    seed(t.db());
+    t.db().exec("update producto_propiedad set valor = 0.000001 where id_propiedad = 3");
+    t.ctx.gSepDecimal = u',';
+    ScriptedMessages messages;
+    Screen s(t, messages);
+    QVERIFY(s.ok);
+    const int row = s.row("Calcio");
+    QCOMPARE(s.grid->item(row, 3)->text(), QStringLiteral("0,00000"));
+    s.grid->setCurrentCell(row, 2);
+    s.grid->setFocus();
+    QTest::keyClick(s.grid, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(s.editor->isVisible());
+    if (typed != "=") {
+        s.editor->clear();
+        QTest::keyClicks(s.editor, typed);
+    }
+    QTest::keyClick(s.editor, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!s.editor->isVisible());
+    QCOMPARE(stored(t.db(), 3), expected);
+    QVERIFY(messages.shown.isEmpty());
 }
 
 void TestValuesScreen::newNutrientIsEditedAtOnce()

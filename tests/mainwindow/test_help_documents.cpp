@@ -1,21 +1,14 @@
+#include "mainwindow/document_associations.h"
 #include "mainwindow/help_documents.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QtTest>
-
-// Stands in for the system's document viewer.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class TestHelpDocuments : public QObject {
     Q_OBJECT
@@ -26,7 +19,8 @@ private slots:
     void missingFileIsNotHandedOn();
     void existingFile_data();
     void existingFile();
-    void openGoesThroughTheSystem();
+    void associations_data();
+    void associations();
     void builtDocuments_data();
     void builtDocuments();
 };
@@ -62,10 +56,12 @@ void TestHelpDocuments::failureText()
 void TestHelpDocuments::missingFileIsNotHandedOn()
 {
     int calls = 0;
-    const int code = HelpDocuments::openWith(QStringLiteral("no-existe-este-documento.pdf"), [&](const QUrl&) {
-        ++calls;
-        return true;
-    });
+    const int code = HelpDocuments::openWith(
+        QStringLiteral("no-existe-este-documento.pdf"), [](const QString&) { return true; },
+        [&](const QUrl&) {
+            ++calls;
+            return true;
+        });
     QCOMPARE(code, HelpDocuments::kFileNotFound);
     QCOMPARE(code, 2);
     QCOMPARE(calls, 0);
@@ -75,40 +71,75 @@ void TestHelpDocuments::missingFileIsNotHandedOn()
 
 void TestHelpDocuments::existingFile_data()
 {
+    QTest::addColumn<bool>("program");
     QTest::addColumn<bool>("opens");
     QTest::addColumn<int>("code");
-    QTest::newRow("a viewer opens it") << true << 33;
-    QTest::newRow("nothing can open it") << false << 31;
+    QTest::newRow("a viewer opens it") << true << true << 33;
+    QTest::newRow("the system cannot open it") << true << false << 31;
+    // The system's launcher would start and report success; it is not asked.
+    QTest::newRow("no program for the kind of file") << false << true << 31;
 }
 
 void TestHelpDocuments::existingFile()
 {
+    QFETCH(bool, program);
     QFETCH(bool, opens);
     QFETCH(int, code);
     QTemporaryFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/ayuda-XXXXXX.pdf"));
     QVERIFY(file.open());
     const QString name = QFileInfo(file.fileName()).fileName();
     QList<QUrl> asked;
-    const int result = HelpDocuments::openWith(name, [&](const QUrl& url) {
-        asked << url;
-        return opens;
-    });
+    const int result = HelpDocuments::openWith(
+        name, [program](const QString&) { return program; },
+        [&](const QUrl& url) {
+            asked << url;
+            return opens;
+        });
     QCOMPARE(result, code);
-    QCOMPARE(asked, QList<QUrl>{QUrl::fromLocalFile(HelpDocuments::path(name))});
-    QCOMPARE(HelpDocuments::failureText(result).isEmpty(), opens);
+    QCOMPARE(asked.size(), program ? 1 : 0);
+    if (program) QCOMPARE(asked[0], QUrl::fromLocalFile(HelpDocuments::path(name)));
+    QCOMPARE(HelpDocuments::failureText(result).isEmpty(), program && opens);
 }
 
-void TestHelpDocuments::openGoesThroughTheSystem()
+void TestHelpDocuments::associations_data()
 {
-    QTemporaryFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/ayuda-XXXXXX.pdf"));
-    QVERIFY(file.open());
-    const QString name = QFileInfo(file.fileName()).fileName();
-    UrlRecorder viewer;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &viewer, "open");
-    const int code = HelpDocuments::open(name);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QCOMPARE(code, 33);
-    QCOMPARE(viewer.urls, QList<QUrl>{QUrl::fromLocalFile(HelpDocuments::path(name))});
+    QTest::addColumn<QString>("desktopFile"); // an application's entry; empty for none
+    QTest::addColumn<QString>("mimeapps");    // the user's mimeapps.list; empty for none
+    QTest::addColumn<QString>("file");        // the document's name, its content a PDF
+    QTest::addColumn<bool>("hasProgram");
+    const QString viewer =
+        QStringLiteral("[Desktop Entry]\nName=Visor\nExec=visor %f\nMimeType=image/png;application/pdf;\n");
+    QTest::newRow("viewer declares PDF") << viewer << QString() << "ayuda.pdf" << true;
+    QTest::newRow("PDF by content, whatever the name") << viewer << QString() << "guia.ded" << true;
+    QTest::newRow("no application at all") << QString() << QString() << "ayuda.pdf" << false;
+    QTest::newRow("only images") << QStringLiteral("[Desktop Entry]\nName=Fotos\nMimeType=image/png;image/jpeg;\n")
+                                 << QString() << "ayuda.pdf" << false;
+    QTest::newRow("a hidden entry does not count")
+        << QStringLiteral("[Desktop Entry]\nName=Visor\nHidden=true\nMimeType=application/pdf;\n") << QString()
+        << "ayuda.pdf" << false;
+    QTest::newRow("the user's own association")
+        << QString() << QStringLiteral("[Added Associations]\napplication/pdf=visor.desktop;\n") << "ayuda.pdf" << true;
+}
+
+void TestHelpDocuments::associations()
+{
+    QFETCH(QString, desktopFile);
+    QFETCH(QString, mimeapps);
+    QFETCH(QString, file);
+    QFETCH(bool, hasProgram);
+    QTemporaryDir data, config, docs;
+    auto write = [](const QString& path, const QByteArray& content) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
+    if (!desktopFile.isEmpty())
+        write(data.filePath(QStringLiteral("applications/visor.desktop")), desktopFile.toUtf8());
+    if (!mimeapps.isEmpty()) write(config.filePath(QStringLiteral("mimeapps.list")), mimeapps.toUtf8());
+    write(docs.filePath(file), "%PDF-1.4\n%%EOF\n");
+    const DocumentAssociations associations({data.path()}, {config.path()});
+    QCOMPARE(associations.hasProgramFor(docs.filePath(file)), hasProgram);
 }
 
 void TestHelpDocuments::builtDocuments_data()

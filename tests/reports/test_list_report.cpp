@@ -1,7 +1,10 @@
+#include "catalog/modal.h"
 #include "reports/list_report.h"
 #include "reports/list_report_preview.h"
 
+#include <QAction>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,6 +16,7 @@ private slots:
     void everyPageHasItsHeader();
     void columnsShareTheWidth();
     void pdfHasOnePagePerReportPage();
+    void previewOpensReadable();
 };
 
 namespace {
@@ -121,6 +125,25 @@ void TestListReport::pdfHasOnePagePerReportPage()
     QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page>>") +
                  pdf.count("/Type /Page "),
              qsizetype(2));
+}
+
+void TestListReport::previewOpensReadable()
+{
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    bool fitted = false;
+    QSize size;
+    whenModal([&](QWidget* preview) {
+        fitted = preview->findChild<QAction*>(QStringLiteral("fitWidthAction"))->isChecked();
+        size = preview->size();
+        preview->close();
+    });
+    ListReportPreview::exec(sample(10), &owner);
+    QVERIFY(fitted);
+    const QRect area = owner.screen()->availableGeometry();
+    QVERIFY2(size.height() >= area.height() * 8 / 10,
+             qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
 }
 
 QTEST_MAIN(TestListReport)
