@@ -83,13 +83,13 @@ void parseFormulate(Reader& r, CommandLine& cl)
             cl.help = true;
             return;
         }
-        if (opt == QStringLiteral("--save")) {
+        if (opt == QStringLiteral("--save") || opt == QStringLiteral("--all")) {
             if (r.hasJoinedValue()) {
                 cl.error = QStringLiteral("%1 no admite un valor").arg(opt);
                 return;
             }
             if (!once(seen, opt, cl.error)) return;
-            f.save = true;
+            (opt == QStringLiteral("--save") ? f.save : f.all) = true;
             r.skip();
             continue;
         }
@@ -134,10 +134,20 @@ void parseFormulate(Reader& r, CommandLine& cl)
         }
     }
     if (!cl.error.isEmpty()) return;
-    if (!seen.contains(QStringLiteral("--type")))
+    if (!seen.contains(QStringLiteral("--type"))) {
         cl.error = QStringLiteral("Falta --type");
-    else if (!seen.contains(QStringLiteral("--code")))
-        cl.error = QStringLiteral("Falta --code");
+    } else if (f.all) {
+        // --all formulates each formula as stored: its latest version, its own quantity.
+        for (const QString& one :
+             {QStringLiteral("--code"), QStringLiteral("--version"), QStringLiteral("--quantity")}) {
+            if (seen.contains(one)) {
+                cl.error = QStringLiteral("--all no se puede usar con %1").arg(one);
+                break;
+            }
+        }
+    } else if (!seen.contains(QStringLiteral("--code"))) {
+        cl.error = QStringLiteral("Falta --code o --all");
+    }
 }
 
 void parseInfo(Reader& r, CommandLine& cl)
@@ -236,7 +246,15 @@ QString CommandLine::usage(const QString& command)
         "      --save            graba el resultado óptimo como \"Grabar\" sobre la misma versión\n"
         "      Estado de salida: 0 óptimo; 1 la base de datos o la fórmula no se pudo abrir, leer o\n"
         "      grabar (\"Error nro.: ...\"); 2 rechazada antes de resolver; 3 sin solución posible;\n"
-        "      4 otro resultado del método; 5 línea de comandos no entendida.\n");
+        "      4 otro resultado del método; 5 línea de comandos no entendida.\n"
+        "  formulate --type 1|2|3 --all [--save] [--format text|csv|json]\n"
+        "      Formula en un solo proceso la última versión de cada fórmula del tipo e imprime un resumen\n"
+        "      por fórmula: código, versión, resultado, costo de la cantidad a elaborar, costo guardado\n"
+        "      (cantidades y precios de la última grabación) y la diferencia. Con --save graba cada\n"
+        "      resultado óptimo como \"Grabar\" sobre la misma versión, cada fórmula por separado.\n"
+        "      Estado de salida: 0 si todas llegaron al óptimo; si no, el mayor estado de las fórmulas\n"
+        "      (como arriba); 1 también si la base de datos no se pudo abrir; 5 línea de comandos no\n"
+        "      entendida.\n");
     const QString options =
         QStringLiteral("Opciones generales (antes del comando):\n"
                        "  --database RUTA   usa otra base de datos (también --database=RUTA)\n"

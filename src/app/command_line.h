@@ -17,6 +17,7 @@ struct CommandLine {
         std::optional<QString> quantity; // a plain decimal number, "." as the separator
         Format format = Format::Text;
         bool save = false;
+        bool all = false; // every formula of the type, its latest version
     };
 
     // Exit statuses shared by every command.

@@ -13,6 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 void printDbError(QTextStream& err, const DbError& e)
@@ -90,11 +93,22 @@ QString statusName(const kornalia::optimizer::FormulationOutcome& o)
     return QString();
 }
 
+// 0 optimum, 2 refused before solving, 3 no feasible formula, 4 another outcome of the method.
+int exitStatus(const kornalia::optimizer::FormulationOutcome& o)
+{
+    using kornalia::optimizer::SolveStatus;
+    if (!o.validacion.ok() || o.aportes || !o.solucion) return 2;
+    if (o.solucion->status == SolveStatus::Infeasible) return 3;
+    if (o.solucion->status != SolveStatus::Optimal) return 4;
+    return 0;
+}
+
 } // namespace
 
 int HeadlessCommands::formulate(const QString& databasePath, const CommandLine::Formulate& options, QTextStream& out,
                                 QTextStream& err)
 try {
+    if (options.all) return formulateAll(databasePath, options, out, err);
     const int idBase = options.type;
     const QString& code = options.code;
     const QString version = options.version ? QString::number(*options.version) : QString();
@@ -129,13 +143,7 @@ try {
     if (outcome.aportes)
         err << TerminalText::escapedKeepingLines(QString::fromStdString(outcome.aportes->aviso.text)) << Qt::endl;
 
-    int status = 0;
-    if (!outcome.validacion.ok() || outcome.aportes || !outcome.solucion)
-        status = 2;
-    else if (outcome.solucion->status == kornalia::optimizer::SolveStatus::Infeasible)
-        status = 3;
-    else if (outcome.solucion->status != kornalia::optimizer::SolveStatus::Optimal)
-        status = 4;
+    int status = exitStatus(outcome);
 
     if (options.save && status == 0) {
         // As "Grabar" on the same version: the header keeps its code, version and customer.
@@ -277,4 +285,155 @@ try {
     out.flush();
     printDbError(err, e);
     return CommandLine::kExitDatabase;
+}
+
+namespace {
+
+// One line of `formulate --all`.
+struct Summary {
+    QString codigo;
+    qint64 version = 0;
+    QString producto;
+    QString resultado;
+    int estado = 0;
+    std::optional<double> costo;    // batch cost of the optimum
+    std::optional<double> guardado; // batch cost of the amounts and prices stored at the last save
+    bool grabada = false;
+};
+
+std::optional<double> difference(const Summary& s)
+{
+    if (!s.costo || !s.guardado) return std::nullopt;
+    return *s.costo - *s.guardado;
+}
+
+QString money(const std::optional<double>& v)
+{
+    return v ? NumberFormat::format(*v, QStringLiteral("0.00"), u'.') : QStringLiteral("-");
+}
+
+} // namespace
+
+int HeadlessCommands::formulateAll(const QString& databasePath, const CommandLine::Formulate& options, QTextStream& out,
+                                   QTextStream& err)
+{
+    AppContext ctx;
+    if (auto failure = AppContext::start(ctx, databasePath, Database::OpenMode::ExistingOnly)) {
+        err << failure->text << Qt::endl;
+        return CommandLine::kExitDatabase;
+    }
+    const int idBase = options.type;
+    std::vector<QVariantList> formulas;
+    try {
+        // The latest version of every code of the type.
+        formulas = ctx.conn().rows(
+            QStringLiteral("select f.id_formula, f.codigo, f.version from formulas f where f.idBase = ? and "
+                           "f.version = (select max(g.version) from formulas g where g.idBase = f.idBase and "
+                           "g.codigo = f.codigo) order by f.codigo, f.id_formula"),
+            {idBase});
+    } catch (const DbError& e) {
+        printDbError(err, e);
+        return CommandLine::kExitDatabase;
+    }
+
+    std::vector<Summary> summaries;
+    int worst = 0;
+    StreamMessages messages(err);
+    for (const QVariantList& f : formulas) {
+        Summary s;
+        s.codigo = f[1].toString().trimmed();
+        s.version = f[2].toLongLong();
+        const QString who =
+            QStringLiteral("Fórmula %1 versión %2: ").arg(TerminalText::escaped(s.codigo)).arg(s.version);
+        try {
+            const QVariant stored = ctx.conn().scalar(
+                QStringLiteral("select sum(cantidad_humeda * costo) from formula_producto where id_formula = ?"),
+                {f[0]});
+            // A formula never solved stores no amounts: it has no cost to compare with.
+            if (!stored.isNull() && stored.toDouble() != 0.0) s.guardado = stored.toDouble();
+            FormulationWorkspace ws(ctx.conn(), u'.');
+            ws.formulaId = f[0].toLongLong();
+            ws.actuFormula(messages);
+            s.producto = ws.header.producto.trimmed();
+            const auto outcome = ws.formulate();
+            for (const auto& m : outcome.mensajes)
+                err << who << TerminalText::escapedKeepingLines(QString::fromStdString(m.text)) << Qt::endl;
+            if (outcome.aportes)
+                err << who << TerminalText::escapedKeepingLines(QString::fromStdString(outcome.aportes->aviso.text))
+                    << Qt::endl;
+            s.estado = exitStatus(outcome);
+            s.resultado = statusName(outcome);
+            if (s.estado == 0) {
+                double cost = 0.0;
+                for (const auto& r : ws.rsProductos) cost += r.costo_total.value_or(0.0);
+                s.costo = cost;
+            }
+            if (options.save && s.estado == 0) {
+                // As "Grabar" on the same version, each formula in its own transaction.
+                QString error;
+                auto form = FormulaHeader::load(ctx.conn(), ws.formulaId, idBase, ctx.gIdCliente, &error);
+                if (!form) {
+                    err << who << error << Qt::endl;
+                    s.estado = CommandLine::kExitDatabase;
+                } else {
+                    ws.save(*form, idBase, messages, QDate::currentDate());
+                    s.grabada = true;
+                }
+            }
+        } catch (const DbError& e) {
+            err << who << "No es posible grabar el Registro" << Qt::endl;
+            printDbError(err, e);
+            s.estado = CommandLine::kExitDatabase;
+            if (s.resultado.isEmpty()) s.resultado = QStringLiteral("error");
+        }
+        worst = std::max(worst, s.estado);
+        summaries.push_back(s);
+    }
+
+    if (options.format == CommandLine::Format::Json) {
+        QJsonArray list;
+        for (const Summary& s : summaries) {
+            QJsonObject o;
+            o[QStringLiteral("codigo")] = s.codigo;
+            o[QStringLiteral("version")] = s.version;
+            o[QStringLiteral("producto")] = s.producto;
+            o[QStringLiteral("resultado")] = s.resultado;
+            o[QStringLiteral("estado")] = s.estado;
+            o[QStringLiteral("costo")] = jnum(s.costo);
+            o[QStringLiteral("costo_guardado")] = jnum(s.guardado);
+            o[QStringLiteral("diferencia")] = jnum(difference(s));
+            o[QStringLiteral("grabada")] = s.grabada;
+            list.append(o);
+        }
+        QJsonObject root;
+        root[QStringLiteral("tipo")] = idBase;
+        root[QStringLiteral("formulas")] = list;
+        out << QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    } else if (options.format == CommandLine::Format::Csv) {
+        out << "codigo,version,producto,resultado,estado,costo,costo_guardado,diferencia,grabada\n";
+        for (const Summary& s : summaries)
+            out << csvField(s.codigo) << ',' << s.version << ',' << csvField(s.producto) << ',' << s.resultado << ','
+                << s.estado << ',' << num(s.costo) << ',' << num(s.guardado) << ',' << num(difference(s)) << ','
+                << (s.grabada ? 1 : 0) << '\n';
+    } else {
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                   .arg(QStringLiteral("Código"), -20)
+                   .arg(QStringLiteral("Versión"), 7)
+                   .arg(QStringLiteral("Resultado"), -20)
+                   .arg(QStringLiteral("Costo"), 14)
+                   .arg(QStringLiteral("Costo guardado"), 14)
+                   .arg(QStringLiteral("Diferencia"), 14);
+        for (const Summary& s : summaries)
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6%7\n")
+                       .arg(TerminalText::escaped(s.codigo), -20)
+                       .arg(s.version, 7)
+                       .arg(s.resultado, -20)
+                       .arg(money(s.costo), 14)
+                       .arg(money(s.guardado), 14)
+                       .arg(money(difference(s)), 14)
+                       .arg(s.grabada ? QStringLiteral("  grabada") : QString());
+        out << "Fórmulas: " << summaries.size() << '\n';
+    }
+    out.flush();
+    return worst;
 }

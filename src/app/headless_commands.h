@@ -14,6 +14,10 @@ public:
     // Exit status: 0 optimum, 1 database or formula not opened (or the save failed), 2 refused before
     // solving, 3 no feasible formula, 4 any other solver outcome. Writes nothing unless `save` is
     // given and the result is an optimum.
+    // formulate --type N --all [--save] [--format F]: every formula of the type (latest version), one summary
+    // each; 0 when all reached an optimum, else the highest status met; each save its own transaction.
+    static int formulateAll(const QString& databasePath, const CommandLine::Formulate& options, QTextStream& out,
+                            QTextStream& err);
     static int formulate(const QString& databasePath, const CommandLine::Formulate& options, QTextStream& out,
                          QTextStream& err);
 };

@@ -1,5 +1,7 @@
 #include "../workspace/workspace_fixture.h"
 #include "app/headless_commands.h"
+#include "common/fixed_width_code.h"
+#include "data/starter_library.h"
 #include "support/database_lock.h"
 #include "support/temp_database.h"
 
@@ -32,6 +34,7 @@ private slots:
     void formulate();
     void formulateJson();
     void formulateSave();
+    void formulateAll();
 };
 
 namespace {
@@ -232,6 +235,14 @@ void TestHeadless::badCommandLine_data()
                                 << "El valor de --code no puede estar vacío";
     QTest::newRow("format unknown") << f + QStringList{"--format", "xml"} << "--format debe ser text, csv o json: xml";
     QTest::newRow("save with value") << f + QStringList{"--save=si"} << "--save no admite un valor";
+    const QStringList all{"--database", "DB", "formulate", "--type", "1", "--all"};
+    QTest::newRow("all with a code") << all + QStringList{"--code", "10"} << "--all no se puede usar con --code";
+    QTest::newRow("all with a version") << all + QStringList{"--version", "1"}
+                                        << "--all no se puede usar con --version";
+    QTest::newRow("all with a quantity") << all + QStringList{"--quantity", "100"}
+                                         << "--all no se puede usar con --quantity";
+    QTest::newRow("all with value") << f + QStringList{"--all=si"} << "--all no admite un valor";
+    QTest::newRow("all twice") << all + QStringList{"--all"} << "La opción --all se indicó más de una vez";
     QTest::newRow("option twice") << f + QStringList{"--type", "2"} << "La opción --type se indicó más de una vez";
 }
 
@@ -435,6 +446,120 @@ void TestHeadless::formulateSave()
             15 - 1e-9);
     QCOMPARE(t.db().scalar(QStringLiteral("select fecha_modificacion from formulas")).toString(),
              QDate::currentDate().toString(Qt::ISODate));
+}
+
+namespace {
+// A formula of type 1 with the given ingredients (id, minimo, maximo) and nutrient limits.
+void addFormula(Database& db, qint64 id, const QString& code, int version,
+                const QList<std::tuple<qint64, QVariant, QVariant>>& ingredients,
+                const QList<std::tuple<qint64, QVariant, QVariant>>& nutrients)
+{
+    db.exec(QStringLiteral("insert into formulas (id_formula, codigo, producto, cantidad, version, tipoBase, "
+                           "tipoBaseNutrientes, idBase, idCliente) values (?, ?, ?, 100, ?, 1, 1, 1, 0)"),
+            {id, fixedWidthCode(code), QStringLiteral("Prueba ") + code, version});
+    for (const auto& [ingredient, minimo, maximo] : ingredients)
+        db.exec(QStringLiteral("insert into formula_producto (id_formula, id_producto, minimo, maximo, materia_seca, "
+                               "costo) select ?, id_producto, ?, ?, materia_seca, costo from productos "
+                               "where id_producto = ?"),
+                {id, minimo, maximo, ingredient});
+    for (const auto& [nutrient, minimo, maximo] : nutrients)
+        db.exec(QStringLiteral(
+                    "insert into formula_propiedad (id_formula, id_propiedad, minimo, maximo) values (?, ?, ?, ?)"),
+                {id, nutrient, minimo, maximo});
+}
+} // namespace
+
+// The starter library's formulas of type 1 reach their optimum; a formula without nutrient limits is
+// refused and one whose limits conflict has no solution: one summary each, the highest status.
+void TestHeadless::formulateAll()
+{
+    TempDatabase t;
+    StarterLibrary::fill(t.db());
+    Database& db = t.db();
+    const int starters =
+        db.scalar(QStringLiteral("select count(distinct codigo) from formulas where idBase = 1")).toInt();
+    QVERIFY(starters > 0);
+    const qint64 maize = db.scalar(QStringLiteral("select id_producto from productos where idBase = 1 and "
+                                                  "trim(nombre) = 'Maíz'"))
+                             .toLongLong();
+    const qint64 soy = db.scalar(QStringLiteral("select id_producto from productos where idBase = 1 and "
+                                                "trim(nombre) = 'Harina de Soja 44'"))
+                           .toLongLong();
+    const qint64 protein =
+        db.scalar(QStringLiteral("select id_propiedad from propiedades where trim(nombre) = 'Proteína Bruta'"))
+            .toLongLong();
+    QVERIFY(maize > 0 && soy > 0 && protein > 0);
+    const qint64 next = db.scalar(QStringLiteral("select max(id_formula) from formulas")).toLongLong() + 1;
+    // Without nutrient limits: refused before solving.
+    addFormula(db, next, QStringLiteral("R1"), 0, {{maize, {}, {}}}, {});
+    // Version 0 of "S1" can be met; its latest version, the one formulated, cannot: protein at least
+    // 20 % with at least 90 % maize (soy alone would reach it, so the pre-check lets it through).
+    addFormula(db, next + 1, QStringLiteral("S1"), 0, {{maize, {}, {}}, {soy, {}, {}}}, {{protein, 20.0, {}}});
+    addFormula(db, next + 2, QStringLiteral("S1"), 1, {{maize, 90.0, {}}, {soy, {}, {}}}, {{protein, 20.0, {}}});
+    const QString before = db.scalar(QStringLiteral("select group_concat(coalesce(cantidad_humeda, 'n')) from "
+                                                    "formula_producto"))
+                               .toString();
+
+    const QStringList args{QStringLiteral("--database"), t.path(),
+                           QStringLiteral("formulate"),  QStringLiteral("--type"),
+                           QStringLiteral("1"),          QStringLiteral("--all"),
+                           QStringLiteral("--format"),   QStringLiteral("json")};
+    const Run r = run(args);
+    QVERIFY2(r.status == 3, qPrintable(r.err));
+    const QJsonArray list = QJsonDocument::fromJson(r.out.toUtf8()).object()[QStringLiteral("formulas")].toArray();
+    QCOMPARE(list.size(), starters + 2);
+    QMap<QString, QJsonObject> byCode;
+    for (const auto& v : list) byCode[v.toObject()[QStringLiteral("codigo")].toString()] = v.toObject();
+    QCOMPARE(byCode[QStringLiteral("R1")][QStringLiteral("estado")].toInt(), 2);
+    QCOMPARE(byCode[QStringLiteral("R1")][QStringLiteral("resultado")].toString(), QStringLiteral("rechazada"));
+    QVERIFY(byCode[QStringLiteral("R1")][QStringLiteral("costo")].isNull());
+    QCOMPARE(byCode[QStringLiteral("S1")][QStringLiteral("version")].toInt(), 1);
+    QCOMPARE(byCode[QStringLiteral("S1")][QStringLiteral("estado")].toInt(), 3);
+    QVERIFY(r.err.contains(QStringLiteral("Fórmula R1 versión 0: Debe ingresar al menos una restricción para los "
+                                          "Nutrientes")));
+    int optima = 0;
+    for (const auto& v : list) {
+        const QJsonObject o = v.toObject();
+        if (o[QStringLiteral("codigo")] == QStringLiteral("R1") || o[QStringLiteral("codigo")] == QStringLiteral("S1"))
+            continue;
+        QCOMPARE(o[QStringLiteral("resultado")].toString(), QStringLiteral("optimo"));
+        QCOMPARE(o[QStringLiteral("estado")].toInt(), 0);
+        QVERIFY(o[QStringLiteral("costo")].isDouble() && o[QStringLiteral("costo")].toDouble() > 0);
+        QCOMPARE(o[QStringLiteral("grabada")].toBool(), false);
+        // The starter formulas were never solved: nothing stored to compare with.
+        QVERIFY(o[QStringLiteral("costo_guardado")].isNull() && o[QStringLiteral("diferencia")].isNull());
+        ++optima;
+    }
+    QCOMPARE(optima, starters);
+    // Nothing is written without --save.
+    QCOMPARE(db.scalar(QStringLiteral("select group_concat(coalesce(cantidad_humeda, 'n')) from formula_producto"))
+                 .toString(),
+             before);
+
+    // --save stores every optimum; formulated again, each costs what was saved.
+    QCOMPARE(run(args + QStringList{QStringLiteral("--save")}).status, 3);
+    const Run again = run(args);
+    const QJsonArray second =
+        QJsonDocument::fromJson(again.out.toUtf8()).object()[QStringLiteral("formulas")].toArray();
+    for (const auto& v : second) {
+        const QJsonObject o = v.toObject();
+        if (o[QStringLiteral("estado")].toInt() != 0) {
+            QVERIFY(o[QStringLiteral("diferencia")].isNull());
+            continue;
+        }
+        QVERIFY2(qAbs(o[QStringLiteral("diferencia")].toDouble()) < 1e-6 * o[QStringLiteral("costo")].toDouble(),
+                 qPrintable(o[QStringLiteral("codigo")].toString()));
+    }
+    // The refused and the infeasible formula were not written.
+    QVERIFY(db.scalar(QStringLiteral("select cantidad_humeda from formula_producto where id_formula = ?"), {next})
+                .isNull());
+
+    // The text summary: one line per formula and the count.
+    const Run text = run({QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
+                          QStringLiteral("1"), QStringLiteral("--all")});
+    QCOMPARE(text.status, 3);
+    QVERIFY(text.out.contains(QStringLiteral("Fórmulas: %1\n").arg(starters + 2)));
+    QVERIFY(text.out.contains(QRegularExpression(QStringLiteral("\nS1 +1 sin_solucion "))));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)
