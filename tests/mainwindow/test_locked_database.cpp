@@ -69,6 +69,19 @@ void seed(Database& db)
     db.exec(QStringLiteral("insert into clientes (idCliente, nombre) values (1, 'Granja Sur')"));
 }
 
+// A seeded database whose connection gives up on a lock at once, and its rows before acting.
+struct Setup {
+    Setup()
+    {
+        seed(t.db());
+        t.db().setBusyTimeout(50);
+        before = tableSnapshot(t.db());
+    }
+    TempDatabase t;
+    ScriptedMessages messages;
+    QByteArray before;
+};
+
 void checkLockReported(const ScriptedMessages& messages)
 {
     QVERIFY2(!messages.errors.isEmpty(), qPrintable(messages.texts().join(u'|')));
@@ -90,11 +103,9 @@ void TestLockedDatabase::registerActions_data()
 void TestLockedDatabase::registerActions()
 {
     QFETCH(QString, action);
-    TempDatabase t;
-    seed(t.db());
-    t.db().setBusyTimeout(50);
-    const QByteArray before = tableSnapshot(t.db());
-    ScriptedMessages messages;
+    Setup setup;
+    TempDatabase& t = setup.t;
+    ScriptedMessages& messages = setup.messages;
     ModalCloser closer;
     int printed = 0;
     auto lock = action == QStringLiteral("open") ? std::make_unique<DatabaseLock>(t.path()) : nullptr;
@@ -120,7 +131,7 @@ void TestLockedDatabase::registerActions()
 
     // The register goes on once the other program lets go; nothing was written meanwhile.
     lock->release();
-    QCOMPARE(tableSnapshot(t.db()), before);
+    QCOMPARE(tableSnapshot(t.db()), setup.before);
     messages.clear();
     child<QPushButton>(&reg, "cmdBuscar")->click();
     QVERIFY2(messages.errors.isEmpty(), qPrintable(messages.errors.value(0).description));
@@ -144,11 +155,9 @@ void TestLockedDatabase::catalogueActions()
 {
     QFETCH(QString, screen);
     QFETCH(QString, action);
-    TempDatabase t;
-    seed(t.db());
-    t.db().setBusyTimeout(50);
-    const QByteArray before = tableSnapshot(t.db());
-    ScriptedMessages messages;
+    Setup setup;
+    TempDatabase& t = setup.t;
+    ScriptedMessages& messages = setup.messages;
     ModalCloser closer;
     auto lock = action == QStringLiteral("open") ? std::make_unique<DatabaseLock>(t.path()) : nullptr;
     std::unique_ptr<QDialog> list;
@@ -172,7 +181,7 @@ void TestLockedDatabase::catalogueActions()
     checkLockReported(messages);
     QVERIFY(list->isVisible());
     lock->release();
-    QCOMPARE(tableSnapshot(t.db()), before);
+    QCOMPARE(tableSnapshot(t.db()), setup.before);
 }
 
 void TestLockedDatabase::editScreenSaves_data()
@@ -189,11 +198,9 @@ void TestLockedDatabase::editScreenSaves()
 {
     QFETCH(QString, screen);
     QFETCH(bool, creating);
-    TempDatabase t;
-    seed(t.db());
-    t.db().setBusyTimeout(50);
-    const QByteArray before = tableSnapshot(t.db());
-    ScriptedMessages messages;
+    Setup setup;
+    TempDatabase& t = setup.t;
+    ScriptedMessages& messages = setup.messages;
     std::unique_ptr<QDialog> edit;
     if (screen == QStringLiteral("nutriente")) {
         edit =
@@ -211,7 +218,7 @@ void TestLockedDatabase::editScreenSaves()
     QVERIFY(edit->isVisible());
     // What was typed is still there, and saves once the file is free.
     lock.release();
-    QCOMPARE(tableSnapshot(t.db()), before);
+    QCOMPARE(tableSnapshot(t.db()), setup.before);
     QCOMPARE(child<QLineEdit>(edit.get(), "Text1")->text(), QStringLiteral("Nuevo nombre"));
     messages.clear();
     child<QPushButton>(edit.get(), "cmdUpdate")->click();
