@@ -97,7 +97,7 @@ int main()
             s.nutrients = std::max(3, size / 3);
             s.basis = Basis(i % 3);
             FormulationInput in = generateProblem(900000 + size * 100 + i, s);
-            in.cantidad = "100";
+            in.cantidad = 100;
             problems.push_back(std::move(in));
         }
 
@@ -107,7 +107,7 @@ int main()
         int rows = 0;
         std::vector<ClpProblem> clp;
         for (const FormulationInput& in : problems) {
-            Tableau t = FormulationProblem(in, 100).buildTableau();
+            Tableau t = FormulationProblem(in).buildTableau();
             const SolveResult r = SimplexSolver().solve(t);
             restarts += r.restarted;
             pivots += r.firstPhasePivots + r.restartPivots + r.secondPhaseIterations;
@@ -129,7 +129,7 @@ int main()
         const double ours = medianMs(
                                 [&] {
                                     for (const FormulationInput& in : problems) {
-                                        Tableau t = FormulationProblem(in, 100).buildTableau();
+                                        Tableau t = FormulationProblem(in).buildTableau();
                                         SimplexSolver().solve(t);
                                     }
                                 },

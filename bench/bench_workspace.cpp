@@ -12,7 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         screen.cmdFormular();
         formulate.push_back(t.nsecsElapsed() / 1e6);
 
-        auto* grid = screen.findChild<QTableWidget*>(QStringLiteral("flexProd"));
+        auto* grid = screen.findChild<QTableView*>(QStringLiteral("flexProd"));
         t.restart();
         screen.openEditor(grid, 0, 12); // as-fed quantity of the first ingredient
         auto* editor = screen.findChild<QLineEdit*>(QStringLiteral("Text1"));

@@ -134,14 +134,11 @@ try {
 
     StreamMessages messages(err);
     FormulationWorkspace ws(ctx.conn(), u'.');
-    ws.formulaId = id.toLongLong();
-    ws.actuFormula(messages);
-    if (options.quantity) ws.txtCantidad = *options.quantity;
-    const auto outcome = ws.formulate();
-    for (const auto& m : outcome.mensajes)
-        err << TerminalText::escapedKeepingLines(QString::fromStdString(m.text)) << Qt::endl;
-    if (outcome.aportes)
-        err << TerminalText::escapedKeepingLines(QString::fromStdString(outcome.aportes->aviso.text)) << Qt::endl;
+    ws.load(id.toLongLong(), messages);
+    const FormulationRun run = ws.formulate(options.quantity ? *options.quantity : ws.quantityText());
+    for (const Notice& n : run.notices) err << TerminalText::escapedKeepingLines(n.text) << Qt::endl;
+    if (run.aportesNotice) err << TerminalText::escapedKeepingLines(run.aportesNotice->text) << Qt::endl;
+    const auto& outcome = run.outcome;
 
     int status = exitStatus(outcome);
 
@@ -149,12 +146,17 @@ try {
         // As "Grabar" on the same version: the header keeps its code, version and customer.
         try {
             QString error;
-            auto form = FormulaHeader::load(ctx.conn(), ws.formulaId, idBase, ctx.gIdCliente, &error);
+            auto form = FormulaHeader::load(ctx.conn(), ws.formulaId(), idBase, ctx.gIdCliente, &error);
             if (!form) {
                 err << error << Qt::endl;
                 return 1;
             }
-            ws.save(*form, idBase, messages, QDate::currentDate());
+            const Formula& f = ws.formula();
+            const double cantidad = f.cantidad;
+            const bool seca = f.ingredientBasis == Basis::Dry;
+            const bool secaNut = f.nutrientBasis == Basis::Dry;
+            ws.save([&](Database& db) { return FormulaHeader::write(db, *form, cantidad, seca, secaNut, idBase); },
+                    messages);
         } catch (const DbError& e) {
             err << "No es posible grabar el Registro" << Qt::endl;
             printDbError(err, e);
@@ -163,47 +165,55 @@ try {
     }
 
     const QString result = statusName(outcome);
+    const Formula& f = ws.formula();
+    const FormulaTotals& t = ws.totals();
+    auto fmt = [](double v, const char* pattern) {
+        return NumberFormat::format(v, QString::fromLatin1(pattern), u'.');
+    };
     if (options.format == CommandLine::Format::Json) {
         QJsonObject root;
-        root[QStringLiteral("codigo")] = ws.header.codigo;
-        root[QStringLiteral("version")] = ws.header.version;
-        root[QStringLiteral("producto")] = ws.header.producto;
+        root[QStringLiteral("codigo")] = f.header.codigo;
+        root[QStringLiteral("version")] = f.header.version;
+        root[QStringLiteral("producto")] = f.header.producto;
         root[QStringLiteral("resultado")] = result;
-        root[QStringLiteral("cantidad")] = ws.cantidad;
-        root[QStringLiteral("base_ingredientes")] = ws.vSecaIng ? QStringLiteral("seca") : QStringLiteral("humeda");
-        root[QStringLiteral("base_nutrientes")] = ws.vSecaNut ? QStringLiteral("seca") : QStringLiteral("humeda");
+        root[QStringLiteral("cantidad")] = f.cantidad;
+        root[QStringLiteral("base_ingredientes")] =
+            f.ingredientBasis == Basis::Dry ? QStringLiteral("seca") : QStringLiteral("humeda");
+        root[QStringLiteral("base_nutrientes")] =
+            f.nutrientBasis == Basis::Dry ? QStringLiteral("seca") : QStringLiteral("humeda");
         QJsonArray ingredients;
-        for (const auto& r : ws.rsProductos) {
+        for (const IngredientLine& r : f.ingredients) {
             QJsonObject o;
-            o[QStringLiteral("id_producto")] = r.id_producto;
+            o[QStringLiteral("id_producto")] = r.id;
             o[QStringLiteral("nombre")] = r.nombre.trimmed();
             o[QStringLiteral("materia_seca")] = jnum(r.materia_seca);
             o[QStringLiteral("costo_humeda")] = jnum(r.costo_humeda);
-            o[QStringLiteral("costo_seca")] = jnum(r.costo_seca);
+            o[QStringLiteral("costo_seca")] = jnum(r.costo_seca());
             o[QStringLiteral("minimo")] = jnum(r.minimo);
             o[QStringLiteral("maximo")] = jnum(r.maximo);
             o[QStringLiteral("cantidad_seca")] = jnum(r.cantidad_seca);
             o[QStringLiteral("porcentaje_seca")] = jnum(r.porcentaje_seca);
             o[QStringLiteral("cantidad_humeda")] = jnum(r.cantidad_humeda);
             o[QStringLiteral("porcentaje_humeda")] = jnum(r.porcentaje_humeda);
-            o[QStringLiteral("costo_total")] = jnum(r.costo_total);
+            o[QStringLiteral("costo_total")] = r.costo_total();
             ingredients.append(o);
         }
         root[QStringLiteral("ingredientes")] = ingredients;
+        // Shares as fractions of 1 and dry matter in percent, as in the ingredient rows.
         QJsonObject totals;
-        totals[QStringLiteral("cantidad_seca")] = ws.totals.txtCanS;
-        totals[QStringLiteral("cantidad_humeda")] = ws.totals.txtCanH;
-        totals[QStringLiteral("porcentaje_seca")] = ws.totals.txtPorS;
-        totals[QStringLiteral("porcentaje_humeda")] = ws.totals.txtPorH;
-        totals[QStringLiteral("costo_seca")] = ws.totals.txtCosS;
-        totals[QStringLiteral("costo_humeda")] = ws.totals.txtCosH;
-        totals[QStringLiteral("materia_seca")] = ws.totals.txtMatSeca;
-        totals[QStringLiteral("costo_total")] = ws.totals.txtCosTot;
+        totals[QStringLiteral("cantidad_seca")] = t.cantidadSeca;
+        totals[QStringLiteral("cantidad_humeda")] = t.cantidadHumeda;
+        totals[QStringLiteral("porcentaje_seca")] = t.porcentajeSeca;
+        totals[QStringLiteral("porcentaje_humeda")] = t.porcentajeHumeda;
+        totals[QStringLiteral("costo_seca")] = t.costoSeca;
+        totals[QStringLiteral("costo_humeda")] = t.costoHumeda;
+        totals[QStringLiteral("materia_seca")] = t.materiaSeca;
+        totals[QStringLiteral("costo_total")] = t.costoTotal;
         root[QStringLiteral("totales")] = totals;
         QJsonArray nutrients;
-        for (const auto& p : ws.rsPropiedades) {
+        for (const NutrientLine& p : f.nutrients) {
             QJsonObject o;
-            o[QStringLiteral("id_propiedad")] = p.id_propiedad;
+            o[QStringLiteral("id_propiedad")] = p.id;
             o[QStringLiteral("nombre")] = p.nombre.trimmed();
             o[QStringLiteral("minimo")] = jnum(p.minimo);
             o[QStringLiteral("maximo")] = jnum(p.maximo);
@@ -212,13 +222,16 @@ try {
         }
         root[QStringLiteral("nutrientes")] = nutrients;
         QJsonArray analysis;
-        for (const auto& a : ws.rsAnalisis) {
+        for (const AnalysisLine& a : ws.analysis()) {
             QJsonObject o;
-            o[QStringLiteral("tipo")] = a.tipo;
-            o[QStringLiteral("detalle")] = a.detalle;
-            o[QStringLiteral("valor1")] = jnum(a.valor1);
-            o[QStringLiteral("valor2")] = jnum(a.valor2);
-            o[QStringLiteral("valor3")] = jnum(a.valor3);
+            o[QStringLiteral("tipo")] = a.tipo();
+            o[QStringLiteral("detalle")] = a.detalle.trimmed();
+            o[QStringLiteral("valor1")] = a.record.valor1;
+            o[QStringLiteral("valor2")] = a.record.valor2;
+            o[QStringLiteral("valor3")] = a.record.valor3;
+            // "Máxima Variación" 0 of a price that may rise without limit, told apart from no room at all.
+            if (a.record.kind == kornalia::optimizer::RecordKind::ActiveIngredient)
+                o[QStringLiteral("sin_limite")] = a.record.unlimited;
             analysis.append(o);
         }
         root[QStringLiteral("analisis")] = analysis;
@@ -226,57 +239,63 @@ try {
     } else if (options.format == CommandLine::Format::Csv) {
         out << "seccion,id,nombre,materia_seca,costo_humeda,minimo,maximo,cantidad_seca,porcentaje_seca,"
                "cantidad_humeda,porcentaje_humeda,costo_total\n";
-        for (const auto& r : ws.rsProductos)
-            out << "ingrediente," << r.id_producto << ',' << csvField(r.nombre.trimmed()) << ',' << num(r.materia_seca)
-                << ',' << num(r.costo_humeda) << ',' << num(r.minimo) << ',' << num(r.maximo) << ','
-                << num(r.cantidad_seca) << ',' << num(r.porcentaje_seca) << ',' << num(r.cantidad_humeda) << ','
-                << num(r.porcentaje_humeda) << ',' << num(r.costo_total) << '\n';
+        for (const IngredientLine& r : f.ingredients)
+            out << "ingrediente," << r.id << ',' << csvField(r.nombre.trimmed()) << ',' << num(r.materia_seca) << ','
+                << num(r.costo_humeda) << ',' << num(r.minimo) << ',' << num(r.maximo) << ',' << num(r.cantidad_seca)
+                << ',' << num(r.porcentaje_seca) << ',' << num(r.cantidad_humeda) << ',' << num(r.porcentaje_humeda)
+                << ',' << num(r.costo_total()) << '\n';
         out << "seccion,id,nombre,minimo,maximo,valor\n";
-        for (const auto& p : ws.rsPropiedades)
-            out << "nutriente," << p.id_propiedad << ',' << csvField(p.nombre.trimmed()) << ',' << num(p.minimo) << ','
+        for (const NutrientLine& p : f.nutrients)
+            out << "nutriente," << p.id << ',' << csvField(p.nombre.trimmed()) << ',' << num(p.minimo) << ','
                 << num(p.maximo) << ',' << num(p.valor) << '\n';
-        out << "seccion,tipo,detalle,valor1,valor2,valor3\n";
-        for (const auto& a : ws.rsAnalisis)
-            out << "analisis," << a.tipo << ',' << csvField(a.detalle.trimmed()) << ',' << num(a.valor1) << ','
-                << num(a.valor2) << ',' << num(a.valor3) << '\n';
+        out << "seccion,tipo,detalle,valor1,valor2,valor3,sin_limite\n";
+        for (const AnalysisLine& a : ws.analysis())
+            out << "analisis," << a.tipo() << ',' << csvField(a.detalle.trimmed()) << ',' << num(a.record.valor1) << ','
+                << num(a.record.valor2) << ',' << num(a.record.valor3) << ',' << (a.record.unlimited ? "si" : "")
+                << '\n';
         out << "resultado," << result << '\n';
     } else {
         // Stored names go to a terminal: their control characters are printed escaped.
         const auto shown = [](const QString& text) { return TerminalText::escaped(text); };
-        out << "Fórmula " << shown(ws.header.codigo) << " versión " << ws.header.version << ": "
-            << shown(ws.header.producto) << '\n';
+        out << "Fórmula " << shown(f.header.codigo) << " versión " << f.header.version << ": "
+            << shown(f.header.producto) << '\n';
         out << "Resultado: " << result << '\n';
-        out << "Cantidad a elaborar: " << ws.txtCantidad << '\n';
+        out << "Cantidad a elaborar: " << ws.quantityText() << '\n';
         out << "\nIngredientes (cantidad y % en base seca, cantidad y % en base húmeda, costo)\n";
-        for (const auto& r : ws.rsProductos)
+        for (const IngredientLine& r : f.ingredients)
             out << QStringLiteral("  %1 %2 %3 %4 %5 %6\n")
                        .arg(shown(r.nombre.trimmed()).left(30), -30)
-                       .arg(NumberFormat::format(val(r.cantidad_seca), QStringLiteral("0.000"), u'.'), 12)
-                       .arg(NumberFormat::format(val(r.porcentaje_seca) * 100, QStringLiteral("0.00"), u'.'), 8)
-                       .arg(NumberFormat::format(val(r.cantidad_humeda), QStringLiteral("0.000"), u'.'), 12)
-                       .arg(NumberFormat::format(val(r.porcentaje_humeda) * 100, QStringLiteral("0.00"), u'.'), 8)
-                       .arg(QStringLiteral("$ ") +
-                                NumberFormat::format(val(r.costo_total), QStringLiteral("0.00##"), u'.'),
-                            14);
-        out << "\nTotales: B.Seca " << ws.totals.txtCanS << " (" << ws.totals.txtPorS << " %), B.Húmeda "
-            << ws.totals.txtCanH << " (" << ws.totals.txtPorH << " %)\n";
-        out << "Costo U. Seca " << ws.totals.txtCosS << ", Costo U.Húmeda " << ws.totals.txtCosH << ", % Mat.Seca "
-            << ws.totals.txtMatSeca << ", Costo Total " << ws.totals.txtCosTot << '\n';
+                       .arg(fmt(r.cantidad(Basis::Dry), "0.000"), 12)
+                       .arg(fmt(r.porcentaje(Basis::Dry) * 100, "0.00"), 8)
+                       .arg(fmt(r.cantidad(Basis::AsFed), "0.000"), 12)
+                       .arg(fmt(r.porcentaje(Basis::AsFed) * 100, "0.00"), 8)
+                       .arg(QStringLiteral("$ ") + fmt(r.costo_total(), "0.00##"), 14);
+        auto money = [&](double v) { return QStringLiteral("$ ") + fmt(v, "#####0.00##"); };
+        out << "\nTotales: B.Seca " << fmt(t.cantidadSeca, "#####0.00#") << " ("
+            << fmt(t.porcentajeSeca * 100, "#####0.00") << " %), B.Húmeda " << fmt(t.cantidadHumeda, "#####0.00#")
+            << " (" << fmt(t.porcentajeHumeda * 100, "#####0.00") << " %)\n";
+        out << "Costo U. Seca " << money(t.costoSeca) << ", Costo U.Húmeda " << money(t.costoHumeda) << ", % Mat.Seca "
+            << fmt(t.materiaSeca, "#####0.00") << " %, Costo Total " << money(t.costoTotal) << '\n';
         out << "\nNutrientes (" << ws.baseNutCaption() << "): mínimo, máximo, valor\n";
-        for (const auto& p : ws.rsPropiedades)
+        auto opt2 = [&](const std::optional<double>& v) { return v ? fmt(*v, "#####0.00") : QString(); };
+        for (const NutrientLine& p : f.nutrients)
             out << QStringLiteral("  %1 %2 %3 %4\n")
                        .arg(shown(p.nombre.trimmed()).left(30), -30)
-                       .arg(p.minimo ? NumberFormat::format(*p.minimo, QStringLiteral("#####0.00"), u'.') : QString(),
-                            12)
-                       .arg(p.maximo ? NumberFormat::format(*p.maximo, QStringLiteral("#####0.00"), u'.') : QString(),
-                            12)
-                       .arg(p.valor ? NumberFormat::format(*p.valor, QStringLiteral("#####0.00"), u'.') : QString(),
-                            12);
-        if (!ws.rsAnalisis.empty()) {
+                       .arg(opt2(p.minimo), 12)
+                       .arg(opt2(p.maximo), 12)
+                       .arg(opt2(p.valor), 12);
+        if (!ws.analysis().empty()) {
+            // As the analysis grids show them: the current value with 2 decimals, the change and the
+            // resulting value with 3.
             out << "\nAnálisis de resultados\n";
-            for (const auto& a : ws.rsAnalisis)
-                out << "  " << shown(a.tipo) << ' ' << shown(a.detalle.trimmed()) << ' ' << num(a.valor1) << ' '
-                    << num(a.valor2) << ' ' << num(a.valor3) << '\n';
+            for (const AnalysisLine& a : ws.analysis()) {
+                const QString change =
+                    a.record.unlimited ? QStringLiteral("Sin límite") : fmt(a.record.valor2, "#####0.000");
+                const QString reached =
+                    a.record.unlimited ? QStringLiteral("Sin límite") : fmt(a.record.valor3, "#####0.000");
+                out << "  " << a.tipo() << ' ' << shown(a.detalle.trimmed()) << ' ' << fmt(a.record.valor1, "#####0.00")
+                    << ' ' << change << ' ' << reached << '\n';
+            }
         }
     }
     out.flush();
@@ -352,31 +371,31 @@ int HeadlessCommands::formulateAll(const QString& databasePath, const CommandLin
             // A formula never solved stores no amounts: it has no cost to compare with.
             if (!stored.isNull() && stored.toDouble() != 0.0) s.guardado = stored.toDouble();
             FormulationWorkspace ws(ctx.conn(), u'.');
-            ws.formulaId = f[0].toLongLong();
-            ws.actuFormula(messages);
-            s.producto = ws.header.producto.trimmed();
-            const auto outcome = ws.formulate();
-            for (const auto& m : outcome.mensajes)
-                err << who << TerminalText::escapedKeepingLines(QString::fromStdString(m.text)) << Qt::endl;
-            if (outcome.aportes)
-                err << who << TerminalText::escapedKeepingLines(QString::fromStdString(outcome.aportes->aviso.text))
-                    << Qt::endl;
+            ws.load(f[0].toLongLong(), messages);
+            s.producto = ws.formula().header.producto.trimmed();
+            const FormulationRun run = ws.formulate(ws.quantityText());
+            for (const Notice& n : run.notices) err << who << TerminalText::escapedKeepingLines(n.text) << Qt::endl;
+            if (run.aportesNotice)
+                err << who << TerminalText::escapedKeepingLines(run.aportesNotice->text) << Qt::endl;
+            const auto& outcome = run.outcome;
             s.estado = exitStatus(outcome);
             s.resultado = statusName(outcome);
-            if (s.estado == 0) {
-                double cost = 0.0;
-                for (const auto& r : ws.rsProductos) cost += r.costo_total.value_or(0.0);
-                s.costo = cost;
-            }
+            if (s.estado == 0) s.costo = ws.totals().costoTotal;
             if (options.save && s.estado == 0) {
                 // As "Grabar" on the same version, each formula in its own transaction.
                 QString error;
-                auto form = FormulaHeader::load(ctx.conn(), ws.formulaId, idBase, ctx.gIdCliente, &error);
+                auto form = FormulaHeader::load(ctx.conn(), ws.formulaId(), idBase, ctx.gIdCliente, &error);
                 if (!form) {
                     err << who << error << Qt::endl;
                     s.estado = CommandLine::kExitDatabase;
                 } else {
-                    ws.save(*form, idBase, messages, QDate::currentDate());
+                    const Formula& formula = ws.formula();
+                    const double cantidad = formula.cantidad;
+                    const bool seca = formula.ingredientBasis == Basis::Dry;
+                    const bool secaNut = formula.nutrientBasis == Basis::Dry;
+                    ws.save(
+                        [&](Database& db) { return FormulaHeader::write(db, *form, cantidad, seca, secaNut, idBase); },
+                        messages);
                     s.grabada = true;
                 }
             }

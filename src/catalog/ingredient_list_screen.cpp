@@ -1,5 +1,6 @@
 #include "catalog/ingredient_list_screen.h"
 
+#include "catalog/catalog_reports.h"
 #include "catalog/ingredient_edit_screen.h"
 #include "catalog/ingredient_values_screen.h"
 #include "catalog/nutrient_list_screen.h"
@@ -10,7 +11,6 @@
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
-#include "reports/catalog_reports.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
 #include "catalog/nutrient_list_screen.h"
 
+#include "catalog/catalog_reports.h"
 #include "catalog/nutrient_edit_screen.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
-#include "reports/catalog_reports.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

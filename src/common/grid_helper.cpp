@@ -29,9 +29,8 @@ int GridHelper::twipsToPixels(int twips, const QWidget* widget)
     return Twips::toPixels(twips * scale, widget);
 }
 
-void GridHelper::setColumns(QTableWidget* grid, const QList<GridColumn>& columns)
+void GridHelper::setColumns(QTableView* grid, const QList<GridColumn>& columns)
 {
-    grid->setColumnCount(columns.size());
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Tab leaves the grid: rows are picked whole, so there is no cell to move to.
     grid->setTabKeyNavigation(false);
@@ -44,10 +43,6 @@ void GridHelper::setColumns(QTableWidget* grid, const QList<GridColumn>& columns
         QStringLiteral("QHeaderView::section { background-color: rgb(128,128,128); color: white; "
                        "border: 1px solid rgb(160,160,160); padding: 2px; }"));
     for (int c = 0; c < columns.size(); ++c) {
-        auto* item = new QTableWidgetItem(columns[c].header);
-        item->setBackground(vbColor(VbColor::Grey));
-        item->setForeground(vbColor(VbColor::White));
-        grid->setHorizontalHeaderItem(c, item);
         const int twips = columns[c].twips;
         grid->setColumnHidden(c, twips == 0);
         if (twips == kRestOfWidth) {
@@ -56,8 +51,20 @@ void GridHelper::setColumns(QTableWidget* grid, const QList<GridColumn>& columns
             grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Interactive);
             if (twips > 0) grid->setColumnWidth(c, twipsToPixels(twips, grid));
         }
-        grid->horizontalHeaderItem(c)->setData(Qt::UserRole, static_cast<int>(columns[c].align));
     }
+}
+
+void GridHelper::setColumns(QTableWidget* grid, const QList<GridColumn>& columns)
+{
+    grid->setColumnCount(columns.size());
+    for (int c = 0; c < columns.size(); ++c) {
+        auto* item = new QTableWidgetItem(columns[c].header);
+        item->setBackground(vbColor(VbColor::Grey));
+        item->setForeground(vbColor(VbColor::White));
+        item->setData(Qt::UserRole, static_cast<int>(columns[c].align));
+        grid->setHorizontalHeaderItem(c, item);
+    }
+    setColumns(static_cast<QTableView*>(grid), columns);
 }
 
 void GridHelper::setRows(QTableWidget* grid, const std::vector<QStringList>& rows)

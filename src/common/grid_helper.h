@@ -7,6 +7,7 @@
 #include <vector>
 
 class QLabel;
+class QTableView;
 class QTableWidget;
 class QWidget;
 
@@ -30,6 +31,8 @@ public:
     static int twipsToPixels(int twips, const QWidget* widget);
 
     static void setColumns(QTableWidget* grid, const QList<GridColumn>& columns);
+    // The same look and widths for a grid over a model, which gives the header texts itself.
+    static void setColumns(QTableView* grid, const QList<GridColumn>& columns);
     static void setRows(QTableWidget* grid, const std::vector<QStringList>& rows);
     // Fills the grid, shows or hides `noMatches`, and selects again the row whose `idColumn` holds
     // `keepId` (scrolled to the top), else the first row. Returns whether there are rows.

@@ -42,6 +42,20 @@ bool MessageBoxMessages::ask(const QString& text, const QString& title)
     return box.clickedButton() == yes;
 }
 
+Messages::Answer MessageBoxMessages::askYesNoCancel(const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* yes = box.addButton(QStringLiteral("Sí"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == yes) return Answer::Yes;
+    if (box.clickedButton() == no) return Answer::No;
+    return Answer::Cancel;
+}
+
 void MessageBoxMessages::errorScreen(const QString& message, int code, const QString& description)
 {
     ErrorScreen screen(*this, message, code, description, QApplication::activeWindow());

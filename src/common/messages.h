@@ -13,6 +13,12 @@ public:
     virtual void show(Icon icon, const QString& text, const QString& title) = 0;
     // Yes/No question with the question icon; true for Yes.
     virtual bool ask(const QString& text, const QString& title) = 0;
+    // Yes/No/Cancel question with the question icon, for a close that may still be called off.
+    enum class Answer { Yes, No, Cancel };
+    virtual Answer askYesNoCancel(const QString& text, const QString& title = defaultTitle())
+    {
+        return ask(text, title) ? Answer::Yes : Answer::No;
+    }
     // The error screen `errores`: `message` in its box, "Detalle" shows the engine's code and text.
     virtual void errorScreen(const QString& message, int code, const QString& description) = 0;
 

@@ -1,5 +1,7 @@
 #include "common/number_format.h"
 
+#include "optimizer/number_text.h"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -120,17 +122,7 @@ QString NumberFormat::format(double value, const QString& pattern, QChar sep)
 
 double NumberFormat::roundHalfEven(double value, int decimals)
 {
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = value * scale;
-    // Decide ties on the decimal form, so 2.675 (stored just below) still counts as a half.
-    double floorPart = std::floor(scaled);
-    double diff = scaled - floorPart;
-    double rounded;
-    if (std::fabs(diff - 0.5) < 1e-9 * std::max(1.0, std::fabs(scaled)))
-        rounded = std::fmod(floorPart, 2.0) == 0.0 ? floorPart : floorPart + 1.0;
-    else
-        rounded = std::round(scaled);
-    return rounded / scale;
+    return kornalia::optimizer::NumberText::roundHalfEven(value, decimals);
 }
 
 std::optional<double> NumberFormat::parse(const QString& text)

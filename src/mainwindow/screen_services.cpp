@@ -5,6 +5,9 @@
 #include "catalog/ingredient_list_screen.h"
 #include "catalog/ingredient_values_screen.h"
 #include "catalog/nutrient_list_screen.h"
+#include "data/app_context.h"
+#include "formulas/formula_header.h"
+#include "formulas/formula_header_screen.h"
 
 WorkspaceServices catalogueServices(AppContext& ctx, Messages& messages, const QPixmap& typePicture)
 {
@@ -25,6 +28,19 @@ WorkspaceServices catalogueServices(AppContext& ctx, Messages& messages, const Q
     s.showNutrientValues = [&ctx, &messages](QWidget* parent, qint64 id, const QString&) {
         IngredientValuesScreen::open(ctx, messages, id, parent);
     };
-    s.pickCustomer = [&ctx, &messages](QWidget* parent) { return CustomerListScreen::pick(ctx, messages, parent); };
+    FormulaHeaderScreen::CustomerPicker pickCustomer = [&ctx, &messages](QWidget* parent) {
+        return CustomerListScreen::pick(ctx, messages, parent);
+    };
+    s.askHeader = [&ctx, &messages, pickCustomer](
+                      QWidget* parent,
+                      const WorkspaceServices::SaveRequest& request) -> std::optional<FormulaStore::HeaderWriter> {
+        const auto form = FormulaHeaderScreen::ask(ctx, messages, request.formulaId, pickCustomer, parent);
+        if (!form) return std::nullopt;
+        const qint64 idBase = ctx.gIdBase;
+        return [form = *form, request, idBase](Database& db) {
+            return FormulaHeader::write(db, form, request.cantidad, request.ingredientBasis == Basis::Dry,
+                                        request.nutrientBasis == Basis::Dry, idBase);
+        };
+    };
     return s;
 }

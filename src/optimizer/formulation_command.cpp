@@ -8,31 +8,25 @@ FormulationOutcome FormulationCommand::run(const FormulationInput& input, const 
 {
     FormulationOutcome out;
     out.validacion = FormulationValidator::validate(input);
-    if (!out.validacion.ok()) {
-        out.mensajes.push_back(*out.validacion.failure);
-        return out;
-    }
-    const double q = *out.validacion.cantidad;
+    if (!out.validacion.ok()) return out;
 
-    out.aportes = ReachabilityCheck::run(input, q);
+    out.aportes = ReachabilityCheck::run(input);
     if (out.aportes) return out;
-    out.preparado = true;
 
-    const FormulationProblem problem(input, q);
+    const FormulationProblem problem(input);
     Tableau t = problem.buildTableau();
     const SolveResult solved = SimplexSolver(options).solve(t);
     out.solucion = solved;
-    out.vaciarAnalisis = true;
-    out.mensajes = solved.messages();
 
     if (solved.writesRecords()) {
-        out.rsAnalisis = SensitivityAnalysis::records(t, problem.ingredientes(), q, input.vSecaIng, options.epsilon);
+        out.rsAnalisis = SensitivityAnalysis::records(t, problem.ingredientes(), input.cantidad, input.vSecaIng,
+                                                      input.vSecaNut, options.epsilon);
     }
     if (solved.writesAmounts()) {
-        WriteBackResult written = SolutionWriteBack::amounts(t, problem.ingredientes(), q, input.vSecaIng);
+        WriteBackResult written = SolutionWriteBack::amounts(t, problem.ingredientes(), input.cantidad, input.vSecaIng);
         out.escribirCantidades = true;
         out.cantidades = std::move(written.filas);
-        out.mensajes.insert(out.mensajes.end(), written.mensajes.begin(), written.mensajes.end());
+        out.missing = std::move(written.missing);
     }
     out.tableau = std::move(t);
     return out;

@@ -2,7 +2,6 @@
 
 #include "optimizer/formulation_input.h"
 #include "optimizer/formulation_validator.h"
-#include "optimizer/message.h"
 #include "optimizer/reachability_check.h"
 #include "optimizer/sensitivity_analysis.h"
 #include "optimizer/simplex_solver.h"
@@ -14,25 +13,23 @@
 
 namespace kornalia::optimizer {
 
-// Everything one run of "Formular Mínimo Costo" produces, for the workspace or a headless caller.
+// Everything one run of "Formular Mínimo Costo" produces, in numbers, for the workspace or a headless
+// caller; the caller words the refusal and the solver's status.
 struct FormulationOutcome {
-    // Message boxes to show, in order. The contributions window's own notice is in `aportes`.
-    std::vector<Message> mensajes;
-    // Flags read, Q and the rewritten `txt_cantidad` text, as far as validation got.
     ValidationResult validacion;
     // Set when a nutrient minimum cannot be reached: show `frmAportes` with these rows; nothing solved.
     std::optional<ReachabilityFailure> aportes;
-    // All checks passed: blank the eight result boxes, zero `vCostoHumeda` and `vMateriaSeca`.
-    bool preparado = false;
+    // The solver ran (every check passed): the workspace empties `rsAnalisis` and takes `rsAnalisis` below.
     std::optional<SolveResult> solucion;
-    // The solver ran: empty `rsAnalisis`, then append `rsAnalisis` below (empty unless optimal or unbounded).
-    bool vaciarAnalisis = false;
-    std::vector<AnalysisRecord> rsAnalisis;
+    std::vector<AnalysisRecord> rsAnalisis; // empty unless optimal or unbounded
     // Write `cantidades` into `rsProductos` (sorted by `id_producto`) and run the results refresh.
     bool escribirCantidades = false;
     std::vector<IngredientAmounts> cantidades;
+    std::vector<std::int64_t> missing; // ingredients of the tableau the write-back did not find
     // The final tableau, once built.
     std::optional<Tableau> tableau;
+
+    bool refused() const { return !validacion.ok() || aportes.has_value(); }
 };
 
 // validate -> reachability pre-check -> tableau -> solve -> sensitivity records -> amounts.

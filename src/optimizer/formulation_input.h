@@ -40,8 +40,7 @@ struct NutrientRow {
 
 // Everything "Formular Mínimo Costo" reads from the workspace and the catalogue.
 struct FormulationInput {
-    std::string cantidad;        // `txt_cantidad` exactly as typed
-    char separadorDecimal = ','; // user's decimal separator, for reading Q and writing numbers in messages
+    double cantidad = 0.0; // Q, the batch quantity as read from the workspace
     bool vSecaIng = false;
     bool vSecaNut = true;
     std::vector<IngredientRow> productos; // current order of `rsProductos`

@@ -4,8 +4,8 @@
 
 namespace kornalia::optimizer {
 
-FormulationProblem::FormulationProblem(const FormulationInput& input, double cantidad)
-    : input_(input), cantidad_(cantidad), ingredientes_(input.productos)
+FormulationProblem::FormulationProblem(const FormulationInput& input)
+    : input_(input), cantidad_(input.cantidad), ingredientes_(input.productos)
 {
     std::stable_sort(ingredientes_.begin(), ingredientes_.end(),
                      [](const IngredientRow& a, const IngredientRow& b) { return a.id_producto < b.id_producto; });
@@ -34,7 +34,6 @@ Tableau FormulationProblem::buildTableau() const
 
     int r = 1;
     for (const NutrientRow& nutrient : input_.propiedades) {
-        const std::string name = trimmed(nutrient.nombre);
         auto writeRow = [&](double limit, bool isMinimum) {
             const double sign = isMinimum ? -1.0 : 1.0;
             for (int k = 1; k <= n; ++k) {
@@ -50,7 +49,7 @@ Tableau FormulationProblem::buildTableau() const
             }
             t.at(r, rhs) = (input_.vSecaIng == input_.vSecaNut) ? sign * limit : 0.0;
             t.at(r, n + r) = 1.0;
-            t.setLabel(r, (isMinimum ? "Mínimo para " : "Máximo para ") + name);
+            t.setRow(r, isMinimum ? RowKind::NutrientMinimum : RowKind::NutrientMaximum, nutrient.id_propiedad);
             ++r;
         };
         if (nutrient.minimo) writeRow(*nutrient.minimo, true);
@@ -59,20 +58,17 @@ Tableau FormulationProblem::buildTableau() const
 
     for (int k = 1; k <= n; ++k) {
         const IngredientRow& ing = ingredientes_[k - 1];
-        const std::string name = trimmed(ing.nombre);
-        const bool widen = ing.minimo && ing.maximo && *ing.minimo == *ing.maximo;
-        const double widening = widen ? kEqualLimitWidening / q : 0.0;
-
+        // Equal limits are met exactly: the solver's tolerances need no widening of the data.
         t.at(r, k) = -1.0;
         t.at(r, n + r) = 1.0;
-        t.at(r, rhs) = (ing.minimo ? -*ing.minimo / q : 0.0) + widening;
-        t.setLabel(r, "Mínimo para " + name);
+        t.at(r, rhs) = ing.minimo ? -*ing.minimo / q : 0.0;
+        t.setRow(r, RowKind::IngredientMinimum, ing.id_producto);
         ++r;
         if (ing.maximo) {
             t.at(r, k) = 1.0;
             t.at(r, n + r) = 1.0;
-            t.at(r, rhs) = *ing.maximo / q + widening;
-            t.setLabel(r, "Máximo para " + name);
+            t.at(r, rhs) = *ing.maximo / q;
+            t.setRow(r, RowKind::IngredientMaximum, ing.id_producto);
             ++r;
         }
     }
@@ -85,8 +81,8 @@ Tableau FormulationProblem::buildTableau() const
     t.at(r + 1, rhs) = -kTotalMin;
     t.at(r, n + r) = 1.0;
     t.at(r + 1, n + r + 1) = 1.0;
-    t.setLabel(r, "Cantidad > 1.0000001");
-    t.setLabel(r + 1, "Cantidad < 0.0000009");
+    t.setRow(r, RowKind::TotalMaximum, 0);
+    t.setRow(r + 1, RowKind::TotalMinimum, 0);
     return t;
 }
 

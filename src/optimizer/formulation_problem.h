@@ -11,8 +11,8 @@ namespace kornalia::optimizer {
 // subject to the nutrient limits, the ingredient limits and the shares adding up to 1.
 class FormulationProblem {
 public:
-    // cantidad is Q as validated (> 0).
-    FormulationProblem(const FormulationInput& input, double cantidad);
+    // The input as validated (Q > 0).
+    explicit FormulationProblem(const FormulationInput& input);
 
     // Ingredients in column order: ascending `id_producto`, ties in their workspace order.
     const std::vector<IngredientRow>& ingredientes() const { return ingredientes_; }
@@ -23,8 +23,6 @@ public:
 
     static constexpr double kTotalMax = 1.00000001;
     static constexpr double kTotalMin = 0.99999999;
-    // Equal ingredient limits are widened by this many units of Q on both sides.
-    static constexpr double kEqualLimitWidening = 0.001;
 
 private:
     const FormulationInput& input_;

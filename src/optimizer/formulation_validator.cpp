@@ -8,32 +8,64 @@ namespace kornalia::optimizer {
 
 namespace {
 
-Message errorOnCantidad(const char* text)
+bool possible(double v)
 {
-    return Message{text, "Kornalia", MessageIcon::Error, "txt_cantidad"};
+    return std::isfinite(v) && std::fabs(v) <= kLargestValue;
 }
 
-Message cancelled(std::string text)
+std::optional<Refusal> checkNutrient(const NutrientRow& row)
 {
-    return Message{std::move(text), FormulationValidator::kTituloCancelada, MessageIcon::Error, {}};
-}
-
-std::optional<Message> checkNutrient(const NutrientRow& row, char sep)
-{
-    const std::string name = trimmed(row.nombre);
-    if (!row.minimo && !row.maximo)
-        return Message::plain("Debe ingresar un valor mínimo o máximo para la propiedad <" + name + ">");
+    Refusal r{RefusalKind::NutrientWithoutLimits, 0, row.id_propiedad, 0.0, row.minimo, row.maximo};
+    if (!row.minimo && !row.maximo) return r;
     if (!row.minimo || !row.maximo) return std::nullopt;
     const double lo = *row.minimo;
     const double hi = *row.maximo;
-    if (lo >= hi) return Message::plain("El valor máximo debe ser mayor al mínimo para la propiedad <" + name + ">");
+    if (lo >= hi) {
+        r.kind = RefusalKind::NutrientMaximumNotAboveMinimum;
+        return r;
+    }
     if (lo == 0.0) return std::nullopt;
-    const double r = NumberText::roundHalfEven(std::fabs((hi - lo) / lo), 10);
-    if (r >= 0.0001) return std::nullopt;
-    auto f = [sep](double v) { return NumberText::fixed(v, 2, sep); };
-    return Message::plain("El valor máximo debe ser mayor al mínimo en al menos el 0.01% para la propiedad <" + name +
-                          ">\n\n" + f(lo) + "    " + f(NumberText::roundHalfEven(lo * 1.0001, 2)) + "\n" +
-                          f(NumberText::roundHalfEven(hi / 1.0001, 2)) + "    " + f(hi));
+    if (NumberText::roundHalfEven(std::fabs((hi - lo) / lo), 10) >= 0.0001) return std::nullopt;
+    r.kind = RefusalKind::NutrientLimitsTooClose;
+    return r;
+}
+
+// Numbers no feed can have would reach the solver as overflow or NaN and come back as a wrong
+// optimum or a meaningless verdict; they are refused naming the row.
+std::optional<Refusal> checkSizes(const FormulationInput& input)
+{
+    for (const IngredientRow& row : input.productos) {
+        if (!possible(row.costo_humeda))
+            return Refusal{RefusalKind::ImpossibleCost, row.id_producto, 0, row.costo_humeda};
+        // The dry-matter price is derived; a dry matter of 0 is reported by its own check below.
+        const bool dryPriced = input.vSecaIng && row.materia_seca && *row.materia_seca > 0.0;
+        if (dryPriced && !possible(row.costo_seca))
+            return Refusal{RefusalKind::ImpossibleCost, row.id_producto, 0, row.costo_seca};
+        if (row.materia_seca && (!std::isfinite(*row.materia_seca) || *row.materia_seca > 100.0))
+            return Refusal{RefusalKind::ImpossibleDryMatter, row.id_producto, 0, *row.materia_seca};
+        for (const auto& limit : {row.minimo, row.maximo}) {
+            if (limit && !possible(*limit))
+                return Refusal{
+                    RefusalKind::ImpossibleIngredientLimit, row.id_producto, 0, *limit, row.minimo, row.maximo};
+        }
+    }
+    for (const NutrientRow& nutrient : input.propiedades) {
+        for (const auto& limit : {nutrient.minimo, nutrient.maximo}) {
+            if (limit && !possible(*limit))
+                return Refusal{RefusalKind::ImpossibleNutrientLimit,
+                               0,
+                               nutrient.id_propiedad,
+                               *limit,
+                               nutrient.minimo,
+                               nutrient.maximo};
+        }
+        for (const IngredientRow& row : input.productos) {
+            const auto v = input.findValor(row.id_producto, nutrient.id_propiedad);
+            if (v && !possible(*v))
+                return Refusal{RefusalKind::ImpossibleNutrientValue, row.id_producto, nutrient.id_propiedad, *v};
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -41,39 +73,25 @@ std::optional<Message> checkNutrient(const NutrientRow& row, char sep)
 ValidationResult FormulationValidator::validate(const FormulationInput& input)
 {
     ValidationResult result;
-    const auto q = NumberText::parse(input.cantidad, input.separadorDecimal);
-    if (!q) {
-        result.failure = errorOnCantidad("La cantidad a elaborar debe ser numérica");
+    const double q = input.cantidad;
+    auto refuse = [&](RefusalKind kind) {
+        result.failure = Refusal{kind, 0, 0, q};
         return result;
-    }
-    if (*q <= 0.0) {
-        result.failure = errorOnCantidad("La cantidad a elaborar debe ser mayor que cero");
-        return result;
-    }
-    if (*q > 1000.0) {
-        result.failure = errorOnCantidad("La cantidad a elaborar no puede ser mayor a 1000");
-        return result;
-    }
-    if (input.propiedades.empty()) {
-        result.failure =
-            Message{"Debe ingresar al menos una restricción para los Nutrientes", "Kornalia", MessageIcon::Error, {}};
-        return result;
-    }
-    if (input.productos.empty()) {
-        result.failure = Message{"Debe ingresar al menos un Ingrediente", "Kornalia", MessageIcon::Error, {}};
-        return result;
-    }
-    result.flagsRead = true;
-    if (!input.vSecaNut && input.vSecaIng) {
-        result.failure = Message::plain("No es posible formular nutrientes en húmeda e ingredientes en base seca");
-        return result;
-    }
-    result.cantidad = *q;
-    result.cantidadTexto = NumberText::fixed(*q, 2, input.separadorDecimal);
+    };
+    if (!(q > 0.0)) return refuse(RefusalKind::QuantityNotPositive);
+    if (q > 1000.0) return refuse(RefusalKind::QuantityAboveLimit);
+    if (input.propiedades.empty()) return refuse(RefusalKind::NoNutrients);
+    if (input.productos.empty()) return refuse(RefusalKind::NoIngredients);
+    if (!input.vSecaNut && input.vSecaIng) return refuse(RefusalKind::NutrientsAsFedWithDryIngredients);
+    result.cantidadLeida = true;
 
+    if (auto failure = checkSizes(input)) {
+        result.failure = failure;
+        return result;
+    }
     for (const NutrientRow& row : input.propiedades) {
-        if (auto failure = checkNutrient(row, input.separadorDecimal)) {
-            result.failure = std::move(failure);
+        if (auto failure = checkNutrient(row)) {
+            result.failure = failure;
             return result;
         }
     }
@@ -82,18 +100,16 @@ ValidationResult FormulationValidator::validate(const FormulationInput& input)
     double sumMax = 0.0;
     for (const IngredientRow& row : input.productos) {
         if (row.minimo) sumMin += *row.minimo;
-        sumMax = row.maximo ? sumMax + *row.maximo : *q;
+        sumMax = row.maximo ? sumMax + *row.maximo : q;
     }
     // Typed limits such as 33.3 + 33.3 + 33.4 must still equal Q after binary rounding.
-    const double slack = 1e-9 * *q;
-    if (sumMin > *q + slack) {
-        result.failure = cancelled("La suma de los valores mínimos para los ingredientes es superior a la "
-                                   "cantidad total a elaborar");
+    const double slack = 1e-9 * q;
+    if (sumMin > q + slack) {
+        result.failure = Refusal{RefusalKind::MinimumsAboveQuantity, 0, 0, sumMin};
         return result;
     }
-    if (sumMax < *q - slack) {
-        result.failure = cancelled("La suma de los valores máximos para los ingredientes no alcanzan la "
-                                   "cantidad total a elaborar");
+    if (sumMax < q - slack) {
+        result.failure = Refusal{RefusalKind::MaximumsBelowQuantity, 0, 0, sumMax};
         return result;
     }
 
@@ -101,7 +117,7 @@ ValidationResult FormulationValidator::validate(const FormulationInput& input)
     for (const IngredientRow& row : input.productos) {
         if (!row.materia_seca || !(*row.materia_seca > 0.0)) {
             result.failure =
-                cancelled("La materia seca del ingrediente <" + trimmed(row.nombre) + "> debe ser mayor que cero");
+                Refusal{RefusalKind::DryMatterNotPositive, row.id_producto, 0, row.materia_seca.value_or(0.0)};
             return result;
         }
     }

@@ -1,18 +1,16 @@
 #pragma once
 
 #include "optimizer/formulation_input.h"
-#include "optimizer/message.h"
+#include "optimizer/refusal.h"
 
 #include <optional>
-#include <string>
 
 namespace kornalia::optimizer {
 
 struct ValidationResult {
-    std::optional<Message> failure;           // first check that failed; empty when all passed
-    bool flagsRead = false;                   // the bases were copied into vSecaIng/vSecaNut
-    std::optional<double> cantidad;           // Q, once it has been read
-    std::optional<std::string> cantidadTexto; // new text of `txt_cantidad` ("0.00")
+    std::optional<Refusal> failure; // first check that failed; empty when all passed
+    // The quantity and the bases were accepted (the workspace then rewrites its quantity text).
+    bool cantidadLeida = false;
 
     bool ok() const { return !failure.has_value(); }
 };
@@ -21,8 +19,6 @@ struct ValidationResult {
 class FormulationValidator {
 public:
     static ValidationResult validate(const FormulationInput& input);
-
-    static constexpr const char* kTituloCancelada = "Se ha cancelado la Formulación";
 };
 
 } // namespace kornalia::optimizer

@@ -76,60 +76,28 @@ Decimal roundDecimal(double value, int decimals, Halves halves)
 
 } // namespace
 
-std::optional<double> NumberText::parse(std::string_view text, char separator)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    std::string plain;
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '-') plain += '-';
-        ++i;
-    }
-    bool digits = false;
-    bool separatorSeen = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            plain += c;
-            digits = true;
-        } else if (c == separator && !separatorSeen) {
-            plain += '.';
-            separatorSeen = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!digits) return std::nullopt;
-    double value = 0.0;
-    const char* first = plain.data();
-    const char* last = plain.data() + plain.size();
-    auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || ptr != last || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
+namespace {
 
-std::string NumberText::fixed(double value, int decimals, char separator)
-{
-    if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value < 0 ? "-Inf" : "Inf");
-    const Decimal d = roundDecimal(value, decimals, Halves::AwayFromZero);
-    std::string out = d.negative ? "-" : "";
-    out += d.integer;
-    if (decimals > 0) {
-        out += separator;
-        out += d.fraction;
-    }
-    return out;
-}
-
-double NumberText::roundHalfEven(double value, int decimals)
+double roundAs(double value, int decimals, Halves halves)
 {
     if (!std::isfinite(value)) return value;
-    const Decimal d = roundDecimal(value, decimals, Halves::ToEven);
+    const Decimal d = roundDecimal(value, decimals, halves);
     const std::string text = (d.negative ? "-" : "") + d.integer + "." + d.fraction;
     double out = 0.0;
     std::from_chars(text.data(), text.data() + text.size(), out);
     return out;
+}
+
+} // namespace
+
+double NumberText::roundHalfEven(double value, int decimals)
+{
+    return roundAs(value, decimals, Halves::ToEven);
+}
+
+double NumberText::roundHalfAway(double value, int decimals)
+{
+    return roundAs(value, decimals, Halves::AwayFromZero);
 }
 
 } // namespace kornalia::optimizer

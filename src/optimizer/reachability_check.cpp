@@ -1,8 +1,5 @@
 #include "optimizer/reachability_check.h"
 
-#include "optimizer/formulation_validator.h"
-#include "optimizer/number_text.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -11,23 +8,10 @@ namespace kornalia::optimizer {
 
 namespace {
 
-std::string firstCharacters(const std::string& text, std::size_t count)
-{
-    std::size_t i = 0;
-    for (std::size_t seen = 0; i < text.size() && seen < count; ++seen) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    }
-    return text.substr(0, i);
-}
-
-// Largest share the tableau lets the ingredient take (equal limits are widened there too).
+// Largest share the tableau lets the ingredient take.
 double largestShare(const IngredientRow& row, double q)
 {
-    if (!row.maximo) return 1.0;
-    double share = *row.maximo / q;
-    if (row.minimo && *row.minimo == *row.maximo) share += 0.001 / q;
-    return share;
+    return row.maximo ? *row.maximo / q : 1.0;
 }
 
 // Best value of sum(a_k x_k) with 0 <= x_k <= u_k and the shares' total inside the tableau's band.
@@ -71,8 +55,9 @@ bool reachableByMix(const FormulationInput& input, const NutrientRow& nutrient, 
 
 } // namespace
 
-std::optional<ReachabilityFailure> ReachabilityCheck::run(const FormulationInput& input, double cantidad)
+std::optional<ReachabilityFailure> ReachabilityCheck::run(const FormulationInput& input)
 {
+    const double cantidad = input.cantidad;
     for (const NutrientRow& nutrient : input.propiedades) {
         if (!nutrient.minimo) continue;
         const double minimo = *nutrient.minimo;
@@ -93,18 +78,11 @@ std::optional<ReachabilityFailure> ReachabilityCheck::run(const FormulationInput
 
         ReachabilityFailure failure;
         failure.id_propiedad = nutrient.id_propiedad;
-        failure.nombre = nutrient.nombre;
         failure.minimo = minimo;
         for (const IngredientRow& row : input.productos) {
             const auto [c, f] = contribution(row);
-            failure.rsAportes.push_back(AporteRow{firstCharacters(row.nombre, 50), row.maximo, c, c * f});
+            failure.rsAportes.push_back(AporteRow{row.id_producto, row.maximo, c, c * f});
         }
-        failure.caption = "PROBLEMA CON RESTRICCIÓN: Mínimo para " + trimmed(nutrient.nombre) + " = " +
-                          NumberText::fixed(minimo, 2, input.separadorDecimal);
-        failure.aviso = Message{"No es posible alcanzar el Mínimo para la propiedad " + trimmed(nutrient.nombre),
-                                FormulationValidator::kTituloCancelada,
-                                MessageIcon::Error,
-                                {}};
         return failure;
     }
     return std::nullopt;

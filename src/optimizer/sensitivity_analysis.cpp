@@ -13,15 +13,10 @@ const IngredientRow* findIngredient(const std::vector<IngredientRow>& productos,
     return it == productos.end() ? nullptr : &*it;
 }
 
-bool isMaximumLabel(const std::string& label)
-{
-    return label.rfind("Máximo", 0) == 0;
-}
-
 } // namespace
 
 std::vector<AnalysisRecord> SensitivityAnalysis::records(const Tableau& t, const std::vector<IngredientRow>& productos,
-                                                         double cantidad, bool vSecaIng, double epsilon)
+                                                         double cantidad, bool vSecaIng, bool vSecaNut, double epsilon)
 {
     const int n = t.n();
     const int m = t.m();
@@ -31,13 +26,20 @@ std::vector<AnalysisRecord> SensitivityAnalysis::records(const Tableau& t, const
     const double* d = t.row(0);
     std::vector<AnalysisRecord> out;
 
-    auto ingredientRecord = [&](const char* tipo, int k, double change, bool rises) {
+    auto ingredientRecord = [&](RecordKind kind, int k, double change, bool rises) {
+        AnalysisRecord record;
+        record.kind = kind;
+        record.id = t.id(k);
         const IngredientRow* row = findIngredient(productos, t.id(k));
-        if (row == nullptr) return AnalysisRecord{tipo, "XXX", 0.0, 0.0, 0.0};
+        if (row == nullptr) {
+            record.found = false;
+            return record;
+        }
         // Dry-matter prices are restated per unit as fed.
-        const double v2 = vSecaIng ? change * t.dm(k) : change;
-        const double v1 = row->costo_humeda;
-        return AnalysisRecord{tipo, row->nombre, v1, v2, rises ? v1 + v2 : v1 - v2};
+        record.valor1 = row->costo_humeda;
+        record.valor2 = vSecaIng ? change * t.dm(k) : change;
+        record.valor3 = rises ? record.valor1 + record.valor2 : record.valor1 - record.valor2;
+        return record;
     };
 
     for (int i = 1; i <= m; ++i) {
@@ -51,27 +53,44 @@ std::vector<AnalysisRecord> SensitivityAnalysis::records(const Tableau& t, const
             const double ratio = d[j] / row[j];
             if (!delta || ratio < *delta) delta = ratio;
         }
-        out.push_back(ingredientRecord("IA", k, delta.value_or(0.0), true));
+        AnalysisRecord record = ingredientRecord(RecordKind::ActiveIngredient, k, delta.value_or(0.0), true);
+        record.unlimited = record.found && !delta;
+        out.push_back(record);
     }
     for (int k = 1; k <= n; ++k) {
-        if (!basic[k]) out.push_back(ingredientRecord("II", k, d[k], false));
+        if (!basic[k]) out.push_back(ingredientRecord(RecordKind::InactiveIngredient, k, d[k], false));
     }
 
     const double z = -t.at(0, rhs);
-    auto limitRecord = [&](const char* tipo, int j, double factor) {
-        const std::string& label = t.label(j - n);
-        const double v1 = z * cantidad;
-        const double v2 = (isMaximumLabel(label) ? -d[j] : d[j]) * factor;
-        return AnalysisRecord{tipo, label, v1, v2, v1 + v2};
+    // With ingredients as fed and nutrients on dry matter a nutrient row states a concentration in the
+    // dry matter of the mix: one unit more of the limit moves the row's right-hand side by the mix's
+    // dry-matter share, not by one.
+    double nutrientUnit = 1.0;
+    if (!vSecaIng && vSecaNut) {
+        nutrientUnit = 0.0;
+        for (int i = 1; i <= m; ++i) {
+            const int k = t.basis(i);
+            if (k <= n) nutrientUnit += t.dm(k) * t.at(i, rhs);
+        }
+    }
+    auto limitRecord = [&](RecordKind kind, int j, double factor) {
+        AnalysisRecord record;
+        record.kind = kind;
+        record.limit = t.rowKind(j - n);
+        record.id = t.rowId(j - n);
+        record.valor1 = z * cantidad;
+        record.valor2 = (isMaximum(record.limit) ? -d[j] : d[j]) * factor;
+        record.valor3 = record.valor1 + record.valor2;
+        return record;
     };
     const int nutrientEnd = n + t.nutrientRows();
     const int ingredientEnd = nutrientEnd + t.ingredientRows();
     // Nutrient limits are per unit of batch share, ingredient limits per unit of Q.
     for (int j = n + 1; j <= nutrientEnd; ++j) {
-        if (!basic[j]) out.push_back(limitRecord("RN", j, cantidad));
+        if (!basic[j]) out.push_back(limitRecord(RecordKind::NutrientLimit, j, cantidad * nutrientUnit));
     }
     for (int j = nutrientEnd + 1; j <= ingredientEnd; ++j) {
-        if (!basic[j]) out.push_back(limitRecord("RI", j, 1.0));
+        if (!basic[j]) out.push_back(limitRecord(RecordKind::IngredientLimit, j, 1.0));
     }
     return out;
 }

@@ -9,39 +9,6 @@
 
 namespace kornalia::optimizer {
 
-std::vector<Message> SolveResult::messages() const
-{
-    std::vector<Message> out;
-    if (passLimitReached) out.push_back(SimplexSolver::passLimitMessage());
-    if (status != SolveStatus::Optimal) out.push_back(SimplexSolver::message(status));
-    return out;
-}
-
-Message SimplexSolver::passLimitMessage()
-{
-    return Message::plain("No es posible definir el estado de la solución");
-}
-
-Message SimplexSolver::message(SolveStatus status)
-{
-    switch (status) {
-    case SolveStatus::Infeasible:
-        return Message{
-            "No es posible cumplir todas las restricciones", "Se ha detenido la Formulación", MessageIcon::Warning, {}};
-    case SolveStatus::NotStandard:
-        return Message::plain("Problema no standar");
-    case SolveStatus::Unbounded:
-        return Message::plain(
-            "Aun existen ingredientes que pueden mejorar la solución pero no es posible desplazar otros");
-    case SolveStatus::IterationLimit:
-        return Message::plain("Se ha detenido la ejecución sin llegar a una solución óptima luego de 1.000.000 de "
-                              "iteraciones");
-    case SolveStatus::Optimal:
-        break;
-    }
-    return Message{};
-}
-
 namespace {
 
 // The dense tableau as the solver scans it: scan position q is column q + 1.

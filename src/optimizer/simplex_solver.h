@@ -1,6 +1,5 @@
 #pragma once
 
-#include "optimizer/message.h"
 #include "optimizer/tableau.h"
 
 #include <vector>
@@ -58,8 +57,6 @@ struct SolveResult {
     long long secondPhaseIterations = 0;
     long long guardActivations = 0; // times the lowest-index rule took over
 
-    // What the formulation command shows, in order.
-    std::vector<Message> messages() const;
     // Sensitivity records are written after an optimal or unbounded end.
     bool writesRecords() const { return status == SolveStatus::Optimal || status == SolveStatus::Unbounded; }
     // Amounts are written back in every case but the not-standard one.
@@ -75,9 +72,6 @@ public:
 
     // trace, when given, receives every pivot in order (both phases and the restart).
     SolveResult solve(Tableau& t, std::vector<PivotStep>* trace = nullptr) const;
-
-    static Message message(SolveStatus status);
-    static Message passLimitMessage();
 
 private:
     SolverOptions options_;

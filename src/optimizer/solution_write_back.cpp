@@ -1,7 +1,6 @@
 #include "optimizer/solution_write_back.h"
 
 #include <algorithm>
-#include <string>
 
 namespace kornalia::optimizer {
 
@@ -24,10 +23,7 @@ WriteBackResult SolutionWriteBack::amounts(const Tableau& t, const std::vector<I
         auto it = std::find_if(result.filas.begin(), result.filas.end(),
                                [&](const auto& f) { return f.id_producto == t.id(k); });
         if (it == result.filas.end()) {
-            result.mensajes.push_back(Message{"No se pudo obtener los datos del ingrediente " + std::to_string(t.id(k)),
-                                              "Kornalia",
-                                              MessageIcon::Error,
-                                              {}});
+            result.missing.push_back(t.id(k));
             continue;
         }
         const IngredientRow& row = *sorted[it - result.filas.begin()];

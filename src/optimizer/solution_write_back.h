@@ -1,7 +1,6 @@
 #pragma once
 
 #include "optimizer/formulation_input.h"
-#include "optimizer/message.h"
 #include "optimizer/tableau.h"
 
 #include <cstdint>
@@ -23,7 +22,7 @@ struct IngredientAmounts {
 
 struct WriteBackResult {
     std::vector<IngredientAmounts> filas; // every ingredient, ascending `id_producto`
-    std::vector<Message> mensajes;        // ingredients of the tableau missing from the workspace
+    std::vector<std::int64_t> missing;    // ingredients of the tableau missing from the workspace
 };
 
 // Amounts and shares on both bases from the basic values of a final tableau.

@@ -8,7 +8,7 @@ namespace kornalia::optimizer {
 
 Tableau::Tableau(int n, int m)
     : n_(n), m_(m), cols_(n + m + 2), data_(static_cast<std::size_t>(m + 1) * (n + m + 2), 0.0), basis_(m + 1, 0),
-      ids_(n + 1, 0), dm_(n + 1, 0.0), labels_(m + 1), nonZero_(n + m + 2)
+      ids_(n + 1, 0), dm_(n + 1, 0.0), rowKinds_(m + 1, RowKind::TotalMaximum), rowIds_(m + 1, 0), nonZero_(n + m + 2)
 {
     at(0, 0) = 1.0;
     for (int i = 1; i <= m; ++i) basis_[i] = n + i;

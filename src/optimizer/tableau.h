@@ -1,10 +1,24 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace kornalia::optimizer {
+
+// What a constraint row states, and so what its sensitivity record means.
+enum class RowKind {
+    NutrientMinimum,
+    NutrientMaximum,
+    IngredientMinimum,
+    IngredientMaximum,
+    TotalMaximum,
+    TotalMinimum
+};
+
+inline bool isMaximum(RowKind kind)
+{
+    return kind == RowKind::NutrientMaximum || kind == RowKind::IngredientMaximum || kind == RowKind::TotalMaximum;
+}
 
 // The dense formulation tableau with its side lists, indexed as the solver talks about it:
 // rows 0..m (row 0 the cost row), columns 0..n+m+1 (0 the objective marker, 1..n the ingredients,
@@ -36,8 +50,14 @@ public:
     void setId(int k, std::int64_t id) { ids_[k] = id; }
     double dm(int k) const { return dm_[k]; }
     void setDm(int k, double fraction) { dm_[k] = fraction; }
-    const std::string& label(int i) const { return labels_[i]; }
-    void setLabel(int i, std::string text) { labels_[i] = std::move(text); }
+    // Row i (1..m) states a limit of this kind on the nutrient or ingredient with this id (0 for the totals).
+    RowKind rowKind(int i) const { return rowKinds_[i]; }
+    std::int64_t rowId(int i) const { return rowIds_[i]; }
+    void setRow(int i, RowKind kind, std::int64_t id)
+    {
+        rowKinds_[i] = kind;
+        rowIds_[i] = id;
+    }
 
     // R_N and R_I: how many of the rows are nutrient rows and ingredient rows.
     int nutrientRows() const { return nutrientRows_; }
@@ -75,7 +95,8 @@ private:
     std::vector<int> basis_;
     std::vector<std::int64_t> ids_;
     std::vector<double> dm_;
-    std::vector<std::string> labels_;
+    std::vector<RowKind> rowKinds_;
+    std::vector<std::int64_t> rowIds_;
     std::vector<double> scale_; // per column; empty: all 1
     bool scaled_ = false;
     std::vector<int> nonZero_; // scratch for pivot(): sized once, never reallocated

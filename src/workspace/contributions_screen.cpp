@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-ContributionsScreen::ContributionsScreen(Messages& messages, const std::vector<AporteRow>& rsAportes,
-                                         const QString& caption, const QString& notice, QChar sep, QWidget* parent)
+ContributionsScreen::ContributionsScreen(Messages& messages, const std::vector<AporteLine>& rsAportes,
+                                         const QString& caption, const Notice& notice, QChar sep, QWidget* parent)
     : QDialog(parent), m_messages(messages), m_notice(notice)
 {
     setObjectName(QStringLiteral("frmAportes"));
@@ -68,6 +68,5 @@ void ContributionsScreen::showEvent(QShowEvent* event)
     if (m_noticeShown) return;
     m_noticeShown = true;
     // After the window is up, so the notice stands in front of it.
-    QTimer::singleShot(0, this,
-                       [this] { m_messages.error(m_notice, QStringLiteral("Se ha cancelado la Formulación")); });
+    QTimer::singleShot(0, this, [this] { m_messages.show(m_notice.icon, m_notice.text, m_notice.title); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/workspace_records.h"
+#include "workspace/formulation_workspace.h"
 
 #include <QDialog>
 #include <vector>
@@ -11,14 +11,14 @@ class Messages;
 class ContributionsScreen : public QDialog {
     Q_OBJECT
 public:
-    ContributionsScreen(Messages& messages, const std::vector<AporteRow>& rsAportes, const QString& caption,
-                        const QString& notice, QChar sep, QWidget* parent = nullptr);
+    ContributionsScreen(Messages& messages, const std::vector<AporteLine>& rsAportes, const QString& caption,
+                        const Notice& notice, QChar sep, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     Messages& m_messages;
-    QString m_notice;
+    Notice m_notice;
     bool m_noticeShown = false;
 };

@@ -1,62 +1,116 @@
 #pragma once
 
 #include "optimizer/formulation_command.h"
-#include "workspace/workspace_records.h"
+#include "workspace/formula.h"
+#include "workspace/formula_store.h"
+#include "workspace/formulation_notices.h"
 
 #include <QChar>
-#include <QDate>
-#include <QHash>
+#include <QSet>
 #include <QString>
-#include <QStringList>
-#include <QVariantList>
 #include <optional>
 #include <vector>
 
 class Database;
 class Messages;
-struct FormulaHeaderForm;
 
-// One grid cell as the workspace grids show it. Colours are 0xBBGGRR values, -1 for the default.
+// Columns of the ingredient grid `flexProd`, in the order of `rsProductos`' fields.
+enum class IngredientColumn {
+    Id,
+    Nombre,
+    MateriaSeca,
+    CostoSeca,
+    CostoHumeda,
+    Sep1,
+    Minimo,
+    Maximo,
+    Sep2,
+    CantidadSeca,
+    PorcentajeSeca,
+    Sep3,
+    CantidadHumeda,
+    PorcentajeHumeda,
+    CostoTotal,
+    MateriaSecaActual,
+    CostoHumedaActual,
+    Count
+};
+
+// Columns of the nutrient grid `flexProp`, in the order of `rsPropiedades`' fields.
+enum class NutrientColumn { Id, Nombre, Sep1, Minimo, Maximo, Sep2, Valor, ValorAnterior, Count };
+
+// One grid cell as the workspace shows it. Colours are 0xBBGGRR values, -1 for the default.
 struct GridCell {
     QString text;
     int background = -1;
     int foreground = -1;
     bool bold = false;
+    std::optional<double> value; // the number behind the text
 };
-using GridRows = std::vector<std::vector<GridCell>>;
 
-// The formulation workspace without its widgets: the formula held in memory, its edits, the
-// results refresh and "Formular Mínimo Costo". Nothing reaches the database from here.
+// One row of `rsAnalisis`, with its description made from the formula's names.
+struct AnalysisLine {
+    kornalia::optimizer::AnalysisRecord record;
+    QString detalle; // ingredient name or "Mínimo para …"/"Máximo para …"; "XXX" when missing
+    QString tipo() const { return QString::fromLatin1(kornalia::optimizer::tipoCode(record.kind)); }
+};
+
+// One row of `rsAportes`.
+struct AporteLine {
+    QString producto; // first 50 characters of the name
+    std::optional<double> maximo;
+    double valor = 0.0;
+    double aportemaximo = 0.0;
+};
+
+// What one "Formular Mínimo Costo" asks the screen to show.
+struct FormulationRun {
+    kornalia::optimizer::FormulationOutcome outcome;
+    std::vector<Notice> notices; // in order
+    // A nutrient minimum cannot be reached: show `frmAportes` with this caption, rows and notice.
+    std::optional<QString> aportesCaption;
+    std::vector<AporteLine> aportes;
+    std::optional<Notice> aportesNotice;
+};
+
+// The formulation workspace without its widgets: the formula held in memory, its edits, the results
+// refresh and "Formular Mínimo Costo". Nothing reaches the database but through a save.
 class FormulationWorkspace {
 public:
-    enum class Editor { txtProd, txtPrecio, Text1, txtProp };
+    enum class EditKind { IngredientLimit, Price, Amount, NutrientLimit }; // txtProd, txtPrecio, Text1, txtProp
     struct EditOutcome {
         bool stay = false; // the editor keeps the focus: the text was refused
         QString message;   // shown with the error icon when not empty
     };
-    struct Header {
-        QString codigo, version, producto, creada, modificada;
-    };
-    struct Totals {
-        QString txtCanS, txtCanH, txtPorS, txtPorH, txtCosS, txtCosH, txtMatSeca, txtCosTot;
-        bool porSRed = false, porHRed = false;
-    };
 
     FormulationWorkspace(Database& db, QChar sepDecimal);
 
-    // Loading: the formula whose id is `formulaId` (0: an empty new formula). Messages go to `messages`.
-    void actuFormula(Messages& messages);
-    void actuResultados();
-    void actu_FlexProd();
-    void actu_FlexProp();
-    QString baseNutCaption() const { return vSecaNut ? QStringLiteral("Base Seca") : QStringLiteral("Base Húmeda"); }
+    const Formula& formula() const { return m_formula; }
+    qint64 formulaId() const { return m_formula.header.id; }
+    const FormulaTotals& totals() const { return m_totals; }
+    bool totalsShown() const { return m_totalsShown; }
+    const std::vector<AnalysisLine>& analysis() const { return m_analysis; }
+    // Text of "Cantidad a elaborar" as the workspace last wrote or the user last typed it.
+    const QString& quantityText() const { return m_quantityText; }
+    QChar separator() const { return m_sep; }
+    // Something the user did is not saved yet.
+    bool modified() const { return m_modified; }
 
-    // Floating editors: the text typed for `field` of the row with id `id`, ended with Enter or a click.
-    EditOutcome commitEdit(Editor editor, const QString& field, qint64 id, const QString& text);
+    // Loads the formula (0: an empty new formula); messages go to `messages`. Throws DbError.
+    void load(qint64 idFormula, Messages& messages);
+    // "Cancelar": the formula as stored.
+    void reload(Messages& messages) { load(m_formula.header.id, messages); }
+    // The results refresh: totals, nutrient levels from the catalogue as it is now, ingredient order.
+    void actuResultados();
+
+    // Floating editors: the text typed for `field` ("minimo", "maximo", "costo_humeda", "cantidad_seca",
+    // "cantidad_humeda") of the row with id `id`, ended with Enter or by leaving the cell.
+    EditOutcome commitEdit(EditKind kind, const QString& field, qint64 id, const QString& text);
     // "Cantidad a elaborar" left: empty is 0; a number is kept rounded to 3 decimals.
     EditOutcome setBatchQuantity(const QString& text);
-    void setIngredientBasis(bool seca);
-    void setNutrientBasis(bool seca);
+    void setIngredientBasis(Basis basis);
+    void setNutrientBasis(Basis basis);
+    QString baseNutCaption() const;
     void refreshDryMatter();
     void refreshPrices();
     // Adding and removing rows; an empty text means done, otherwise it is the error to show.
@@ -64,67 +118,47 @@ public:
     QString addNutrient(qint64 id, const QString& nombre);
     QString removeIngredient(qint64 id);
     QString removeNutrient(qint64 id);
-    // After the ingredient edit screen: take its current dry matter and price as the catalogue marks.
+    // After the ingredient edit screen: its current dry matter and price become the catalogue marks.
     void refreshCatalogueMarks(qint64 id);
 
-    // "Formular Mínimo Costo" on `txtCantidad` as typed. The workspace takes every result it must; the
-    // caller shows `mensajes` in order and the contributions window when `aportes` is set.
-    kornalia::optimizer::FormulationOutcome formulate();
+    // "Formular Mínimo Costo" on the quantity as typed, with the catalogue as it is now.
+    FormulationRun formulate(const QString& quantityText);
+    // The formula as the optimizer reads it, with the catalogue as it is now.
+    kornalia::optimizer::FormulationInput optimizerInput(double cantidad) const;
 
-    // "Grabar": the header row and both sets of rows, in one transaction; then the formula is reloaded
-    // from the database. Returns the id written. Throws DbError and leaves the database as it was.
-    qint64 save(const FormulaHeaderForm& header, qint64 idBase, Messages& messages, const QDate& today);
+    // "Grabar": the header row (written by `writeHeader`) and both sets of rows in one transaction;
+    // then the formula is reloaded. Returns the id written. Throws DbError and leaves the database as it was.
+    qint64 save(const FormulaStore::HeaderWriter& writeHeader, Messages& messages);
 
-    // Sorting as the record set does: "porcentaje_seca DESC", "porcentaje_humeda DESC", "id_producto ASC".
-    void sortProductos(const QString& order);
+    // Grid cells, computed from the numbers.
+    int ingredientRows() const { return static_cast<int>(m_formula.ingredients.size()); }
+    int nutrientRows() const { return static_cast<int>(m_formula.nutrients.size()); }
+    std::vector<GridCell> ingredientCells(int row) const; // one per IngredientColumn
+    std::vector<GridCell> nutrientCells(int row) const;   // one per NutrientColumn
+    GridCell ingredientCell(int row, IngredientColumn column) const;
+    GridCell nutrientCell(int row, NutrientColumn column) const;
+    // A share total that does not read 100.00 as shown is painted red.
+    bool shareTotalOff(Basis basis) const;
+    // The field name of a column, as the record set names it.
+    static QString fieldName(IngredientColumn column);
+    static QString fieldName(NutrientColumn column);
 
-    // The catalogue's nutrient values are read once per ingredient; call this after anything may have
-    // changed them (the catalogue screens opened from the workspace).
-    void invalidateCatalog() { m_catalog.clear(); }
-
-    ProductoRow* findProducto(qint64 id);
-    PropiedadRow* findPropiedad(qint64 id);
-
-    qint64 formulaId = 0;
-    double cantidad = 0.0;
-    bool vSecaIng = true;
-    bool vSecaNut = true;
-    double vCostoHumeda = 0.0;
-    double vMateriaSeca = 0.0;
-    bool loading = false;
-    Header header;
-    QString txtCantidad;
-    Totals totals;
-    std::vector<ProductoRow> rsProductos;
-    std::vector<PropiedadRow> rsPropiedades;
-    std::vector<AnalisisRow> rsAnalisis;
-    std::vector<AporteRow> rsAportes;
-    QString gNombrePropiedad;
-    GridRows flexProd;
-    GridRows flexProp;
-    QChar sep;
+    QString format(double v, const char* pattern) const;
 
 private:
-    struct CatalogValue {
-        double valor;
-        std::optional<double> materia_seca;
-    };
-    // Nutrient values of the workspace's ingredients, with the catalogue's dry matter.
-    QHash<QPair<qint64, qint64>, CatalogValue> catalogValues();
-    void recomputeShares();
-    QString fmt(double v, const char* pattern) const;
-
-    struct IngredientValues {
-        std::optional<double> materia_seca; // the catalogue's
-        QHash<qint64, double> valores;      // by id_propiedad, dry-matter basis
-    };
-    const IngredientValues& ingredientValues(qint64 idProducto);
-    // Makes the rows of `table` under a formula exactly `rows` (key value, then `columns` in order).
-    // Table and column names are fixed by the caller.
-    void mergeRows(const QString& table, const QString& key, const QStringList& columns, qint64 idFormula,
-                   const std::vector<std::pair<qint64, QVariantList>>& rows);
+    void markModified() { m_modified = true; }
+    // The catalogue's dry matter and price as they are now, for the change marks and the refreshes.
+    void takeCatalogueMarks(const CatalogueValues& catalogue);
 
     Database& m_db;
-    QHash<qint64, IngredientValues> m_catalog;
-    QString m_sortOrder = QStringLiteral("porcentaje_seca DESC");
+    QChar m_sep;
+    Formula m_formula;
+    FormulaTotals m_totals;
+    bool m_totalsShown = false;
+    QString m_quantityText;
+    std::vector<AnalysisLine> m_analysis;
+    // Nutrients whose level from today's catalogue differs from the stored one; marked after a load only.
+    QSet<qint64> m_changedSinceSaved;
+    bool m_loading = false;
+    bool m_modified = false;
 };

@@ -1,5 +1,6 @@
 #include "workspace/workspace_screen.h"
 
+#include "common/date_format.h"
 #include "common/grid_helper.h"
 #include "common/messages.h"
 #include "common/number_format.h"
@@ -8,10 +9,12 @@
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
-#include "data/statement.h"
+#include "workspace/cell_editor_delegate.h"
 #include "workspace/contributions_screen.h"
+#include "workspace/workspace_grid_models.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,84 +30,33 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace opt = kornalia::optimizer;
-
 namespace {
-
-const QStringList kProdFields = {"id_producto",
-                                 "nombre",
-                                 "materia_seca",
-                                 "costo_seca",
-                                 "costo_humeda",
-                                 "sep1",
-                                 "minimo",
-                                 "maximo",
-                                 "sep2",
-                                 "cantidad_seca",
-                                 "porcentaje_seca",
-                                 "sep3",
-                                 "cantidad_humeda",
-                                 "porcentaje_humeda",
-                                 "costo_total",
-                                 "materiaSecaActual",
-                                 "costoHumedaActual"};
-const QStringList kPropFields = {"id_propiedad", "nombre", "sep1",  "minimo",
-                                 "maximo",       "sep2",   "valor", "valorAnterior"};
 
 const Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
 QList<GridColumn> prodColumns()
 {
-    return {{QString(), 0},
-            {QStringLiteral("Descripción"), GridHelper::kRestOfWidth},
-            {QStringLiteral("Mat.Seca"), 900, kRight},
-            {QString(), 0},
-            {QStringLiteral("Precio"), 950, kRight},
-            {QString(), 80},
-            {QStringLiteral("Mínimo"), 1000, kRight},
-            {QStringLiteral("Máximo"), 1000, kRight},
-            {QString(), 80},
-            {QStringLiteral("B.Seca"), 1050, kRight},
-            {QStringLiteral("%"), 700, kRight},
-            {QString(), 80},
-            {QStringLiteral("B.Húmeda"), 1050, kRight},
-            {QStringLiteral("%"), 700, kRight},
-            {QStringLiteral("Costo"), 1200, kRight},
-            {QString(), 0},
+    return {{QString(), 0},    {QString(), GridHelper::kRestOfWidth},
+            {QString(), 900},  {QString(), 0},
+            {QString(), 950},  {QString(), 80},
+            {QString(), 1000}, {QString(), 1000},
+            {QString(), 80},   {QString(), 1050},
+            {QString(), 700},  {QString(), 80},
+            {QString(), 1050}, {QString(), 700},
+            {QString(), 1200}, {QString(), 0},
             {QString(), 0}};
 }
 
 QList<GridColumn> propColumns()
 {
-    return {{QString(), 0},
-            {QStringLiteral("Descripción"), GridHelper::kRestOfWidth},
-            {QString(), 80},
-            {QStringLiteral("Mínimo"), 1200, kRight},
-            {QStringLiteral("Máximo"), 1200, kRight},
-            {QString(), 80},
-            {QStringLiteral("Valor"), 1200, kRight},
-            {QString(), 0}};
-}
-
-Messages::Icon toIcon(opt::MessageIcon icon)
-{
-    switch (icon) {
-    case opt::MessageIcon::Information:
-        return Messages::Icon::Information;
-    case opt::MessageIcon::Question:
-        return Messages::Icon::Question;
-    case opt::MessageIcon::Warning:
-        return Messages::Icon::Warning;
-    case opt::MessageIcon::Error:
-        return Messages::Icon::Error;
-    case opt::MessageIcon::None:
-        break;
-    }
-    return Messages::Icon::None;
+    return {{QString(), 0},    {QString(), GridHelper::kRestOfWidth},
+            {QString(), 80},   {QString(), 1200},
+            {QString(), 1200}, {QString(), 80},
+            {QString(), 1200}, {QString(), 0}};
 }
 
 QLineEdit* readOnlyBox(QWidget* parent, const QString& name)
@@ -116,14 +68,23 @@ QLineEdit* readOnlyBox(QWidget* parent, const QString& name)
     return box;
 }
 
-QLineEdit* floatingBox(QWidget* parent, const QString& name, bool readOnly)
+QLineEdit* popupBox(QWidget* parent, const QString& name)
 {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
-    box->setReadOnly(readOnly);
-    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->setReadOnly(true);
+    box->setAlignment(kRight);
     box->hide();
     return box;
+}
+
+QTableView* gridView(QWidget* parent, const QString& name)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->setWordWrap(false);
+    grid->setTabKeyNavigation(false); // Tab leaves the grid
+    return grid;
 }
 
 } // namespace
@@ -134,24 +95,33 @@ WorkspaceScreen::WorkspaceScreen(AppContext& ctx, Messages& messages, qint64 idF
       m_ws(ctx.conn(), ctx.gSepDecimal)
 {
     setObjectName(QStringLiteral("frmoptimizacion"));
-    QString title = QStringLiteral("Fórmulas");
-    if (ctx.gIdCliente >= 1) {
-        const QVariant name =
-            ctx.conn().scalar(QStringLiteral("select nombre from clientes where idcliente=?"), {ctx.gIdCliente});
-        if (name.isValid()) title += QStringLiteral(" - ") + name.toString();
-    }
-    setWindowTitle(title);
     buildUi();
-    m_ws.formulaId = idFormula;
     {
+        // A formula that cannot be read is not opened: DbError goes to the opener, which reports it.
         WaitCursor wait;
-        m_ws.actuFormula(m_messages);
+        m_ws.load(idFormula, m_messages);
     }
     render();
     m_tabs->setCurrentIndex(0);
 }
 
-WorkspaceScreen::~WorkspaceScreen() = default;
+WorkspaceScreen::~WorkspaceScreen()
+{
+    // The widgets outlive the members they call back into while the dialog tears them down.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+    m_totalsRow = nullptr;
+}
+
+bool WorkspaceScreen::guarded(const QString& failure, const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const DbError& e) {
+        m_messages.errorScreen(failure, e.code(), e.text());
+        return false;
+    }
+}
 
 void WorkspaceScreen::buildUi()
 {
@@ -173,7 +143,7 @@ void WorkspaceScreen::buildUi()
     m_modificada = readOnlyBox(this, QStringLiteral("txt_FecMFormula"));
     m_cantidad = new QLineEdit(this);
     m_cantidad->setObjectName(QStringLiteral("txt_cantidad"));
-    m_cantidad->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_cantidad->setAlignment(kRight);
     NumericInput::attach(m_cantidad, m_ctx.gSepDecimal);
     m_cantidad->installEventFilter(this);
     addField(0, 0, QStringLiteral("Producto"), m_formula);
@@ -195,55 +165,89 @@ void WorkspaceScreen::buildUi()
     o1->addWidget(m_ingHumeda);
     header->addWidget(option1, 0, 6, 2, 1);
     connect(m_ingSeca, &QRadioButton::clicked, this, [this] {
-        m_ws.setIngredientBasis(true);
+        m_ws.setIngredientBasis(Basis::Dry);
         setBasisOptions();
     });
     connect(m_ingHumeda, &QRadioButton::clicked, this, [this] {
-        m_ws.setIngredientBasis(false);
+        m_ws.setIngredientBasis(Basis::AsFed);
         setBasisOptions();
     });
     layout->addLayout(header);
 
-    m_flexProd = new QTableWidget(this);
-    m_flexProd->setObjectName(QStringLiteral("flexProd"));
+    // One editor delegate per grid: a view closes only the editors it opened.
+    const CellEditorDelegate::Commit commit = [this](const QModelIndex& index,
+                                                     const QString& text) -> FormulationWorkspace::EditOutcome {
+        const auto* model = qobject_cast<const WorkspaceGridModel*>(index.model());
+        FormulationWorkspace::EditOutcome outcome;
+        if (!model) return outcome;
+        const bool ok = guarded(QStringLiteral("No es posible leer los valores del catálogo"), [&] {
+            outcome = m_ws.commitEdit(*model->editKind(index.column()), model->fieldName(index.column()),
+                                      model->idAt(index.row()), text);
+        });
+        if (!ok) return {};
+        if (!outcome.message.isEmpty()) m_messages.error(outcome.message);
+        return outcome;
+    };
+    m_prodDelegate = new CellEditorDelegate(m_ctx.gSepDecimal, commit, this);
+    m_propDelegate = new CellEditorDelegate(m_ctx.gSepDecimal, commit, this);
+
+    m_flexProd = gridView(this, QStringLiteral("flexProd"));
+    m_prodModel = new WorkspaceGridModel(m_ws, WorkspaceGridModel::Grid::Ingredients, this);
+    m_flexProd->setModel(m_prodModel);
+    m_flexProd->setItemDelegate(m_prodDelegate);
     GridHelper::setColumns(m_flexProd, prodColumns());
     m_flexProd->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_flexProd->installEventFilter(this);
     layout->addWidget(m_flexProd, 3);
-    connect(m_flexProd, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { openEditor(m_flexProd, r, c); });
-    connect(m_flexProd, &QTableWidget::cellClicked, this, [this](int r, int c) { showPopup(m_flexProd, r, c); });
+    connect(m_flexProd, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& i) { openEditor(m_flexProd, i.row(), i.column()); });
+    connect(m_flexProd, &QTableView::clicked, this, [this](const QModelIndex& i) { showPopup(m_flexProd, i); });
     connect(m_flexProd->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { placeTotals(); });
+    connect(m_flexProd->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { placeTotals(); });
     connect(m_flexProd->horizontalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { placeTotals(); });
+    connect(m_flexProd->verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { hidePopups(); });
 
     m_totalsRow = new QWidget(this);
-    m_totalsRow->setMinimumHeight(44);
+    m_totalsRow->setObjectName(QStringLiteral("totales"));
     const struct {
         const char* name;
         const char* label;
-        int column;
-    } totals[] = {{"txtMatSeca", "% Mat.Seca", 7}, {"txtCanS", "Mat.Seca", 9}, {"txtPorS", "%", 10},
-                  {"txtCanH", "Mat.Húmeda", 12},   {"txtPorH", "%", 13},       {"txtCosTot", "Costo Total", 14}};
+        IngredientColumn column;
+    } totals[] = {{"txtMatSeca", "% Mat.Seca", IngredientColumn::Maximo},
+                  {"txtCanS", "Mat.Seca", IngredientColumn::CantidadSeca},
+                  {"txtPorS", "%", IngredientColumn::PorcentajeSeca},
+                  {"txtCanH", "Mat.Húmeda", IngredientColumn::CantidadHumeda},
+                  {"txtPorH", "%", IngredientColumn::PorcentajeHumeda},
+                  {"txtCosTot", "Costo Total", IngredientColumn::CostoTotal}};
     for (const auto& t : totals) {
         auto* box = readOnlyBox(m_totalsRow, QString::fromLatin1(t.name));
-        box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        box->setAlignment(kRight);
         auto* label = new QLabel(QString::fromUtf8(t.label), m_totalsRow);
+        label->setObjectName(QStringLiteral("lbl") + QString::fromLatin1(t.name).mid(3));
         m_totalBoxes.push_back({box, label, t.column});
     }
+    m_totalsRow->setMinimumHeight(m_totalBoxes.front().label->sizeHint().height() +
+                                  m_totalBoxes.front().box->sizeHint().height() + 4);
     layout->addWidget(m_totalsRow);
+    fitTotalColumns();
 
     auto* bottom = new QHBoxLayout;
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("SSTab1"));
     auto* nutTab = new QWidget;
     auto* nutLayout = new QVBoxLayout(nutTab);
-    m_flexProp = new QTableWidget(nutTab);
-    m_flexProp->setObjectName(QStringLiteral("flexProp"));
+    m_flexProp = gridView(nutTab, QStringLiteral("flexProp"));
+    m_propModel = new WorkspaceGridModel(m_ws, WorkspaceGridModel::Grid::Nutrients, this);
+    m_flexProp->setModel(m_propModel);
+    m_flexProp->setItemDelegate(m_propDelegate);
     GridHelper::setColumns(m_flexProp, propColumns());
     m_flexProp->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_flexProp->installEventFilter(this);
     nutLayout->addWidget(m_flexProp);
-    connect(m_flexProp, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { openEditor(m_flexProp, r, c); });
-    connect(m_flexProp, &QTableWidget::cellClicked, this, [this](int r, int c) { showPopup(m_flexProp, r, c); });
+    connect(m_flexProp, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& i) { openEditor(m_flexProp, i.row(), i.column()); });
+    connect(m_flexProp, &QTableView::clicked, this, [this](const QModelIndex& i) { showPopup(m_flexProp, i); });
+    connect(m_flexProp->verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] { hidePopups(); });
     m_tabs->addTab(nutTab, QStringLiteral("Nutrientes"));
     auto* baseTab = new QWidget;
     auto* baseLayout = new QVBoxLayout(baseTab);
@@ -264,28 +268,33 @@ void WorkspaceScreen::buildUi()
     baseLayout->addStretch();
     m_tabs->addTab(baseTab, QString());
     connect(m_nutSeca, &QRadioButton::clicked, this, [this] {
-        m_ws.setNutrientBasis(true);
+        m_ws.setNutrientBasis(Basis::Dry);
         setBasisOptions();
     });
     connect(m_nutHumeda, &QRadioButton::clicked, this, [this] {
-        m_ws.setNutrientBasis(false);
+        m_ws.setNutrientBasis(Basis::AsFed);
         setBasisOptions();
     });
     bottom->addWidget(m_tabs, 3);
+
+    connect(m_prodDelegate, &CellEditorDelegate::editFinished, this,
+            [this](const QModelIndex& index, bool) { afterEdit(m_flexProd, index); });
+    connect(m_propDelegate, &CellEditorDelegate::editFinished, this,
+            [this](const QModelIndex& index, bool) { afterEdit(m_flexProp, index); });
 
     auto* side = new QVBoxLayout;
     auto* costs = new QGridLayout;
     m_cosS = readOnlyBox(this, QStringLiteral("txtCosS"));
     m_cosH = readOnlyBox(this, QStringLiteral("txtCosH"));
-    m_cosS->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_cosH->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_cosS->setAlignment(kRight);
+    m_cosH->setAlignment(kRight);
     costs->addWidget(new QLabel(QStringLiteral("Costo U. Seca"), this), 0, 0);
     costs->addWidget(m_cosS, 0, 1);
     costs->addWidget(new QLabel(QStringLiteral("Costo U.Húmeda"), this), 1, 0);
     costs->addWidget(m_cosH, 1, 1);
     side->addLayout(costs);
 
-    auto button = [&](const QString& name, const QString& caption, void (WorkspaceScreen::*slot)()) {
+    auto button = [&](const QString& name, const QString& caption, auto slot) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
         b->setAutoDefault(false);
@@ -293,15 +302,13 @@ void WorkspaceScreen::buildUi()
         side->addWidget(b);
         return b;
     };
-    button(QStringLiteral("cmdFormular"), QStringLiteral("&Formular Mínimo Costo"), &WorkspaceScreen::cmdFormular);
-    button(QStringLiteral("cmdGrabar"), QStringLiteral("Grabar"), &WorkspaceScreen::cmdGrabar);
-    button(QStringLiteral("cmdCancelar"), QStringLiteral("Cancelar"), &WorkspaceScreen::cmdCancelar);
+    button(QStringLiteral("cmdFormular"), QStringLiteral("&Formular Mínimo Costo"), [this] { cmdFormular(); });
+    button(QStringLiteral("cmdGrabar"), QStringLiteral("Grabar"), [this] { cmdGrabar(); });
+    button(QStringLiteral("cmdCancelar"), QStringLiteral("Cancelar"), [this] { cmdCancelar(); });
     if (m_services.showNutrientValues)
-        button(QStringLiteral("cmdVerNutrientes"), QStringLiteral("Ver &Nutrientes"),
-               &WorkspaceScreen::cmdVerNutrientes);
-    button(QStringLiteral("cmdActualizarMS"), QStringLiteral("Actualizar &M.Seca"), &WorkspaceScreen::updateDryMatter);
-    button(QStringLiteral("cmdActualizarPrecios"), QStringLiteral("Actualizar &Precios"),
-           &WorkspaceScreen::updatePrices);
+        button(QStringLiteral("cmdVerNutrientes"), QStringLiteral("Ver &Nutrientes"), [this] { cmdVerNutrientes(); });
+    button(QStringLiteral("cmdActualizarMS"), QStringLiteral("Actualizar &M.Seca"), [this] { updateDryMatter(); });
+    button(QStringLiteral("cmdActualizarPrecios"), QStringLiteral("Actualizar &Precios"), [this] { updatePrices(); });
 
     auto imageButton = [&](QBoxLayout* row, const QString& name, const QString& tip, QStyle::StandardPixmap icon,
                            void (WorkspaceScreen::*slot)()) {
@@ -333,21 +340,13 @@ void WorkspaceScreen::buildUi()
     close->setObjectName(QStringLiteral("cmdSalir"));
     close->setToolTip(QStringLiteral("Salir"));
     close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    connect(close, &QToolButton::clicked, this, &QDialog::accept);
+    connect(close, &QToolButton::clicked, this, &QWidget::close);
     side->addWidget(close, 0, Qt::AlignRight);
     bottom->addLayout(side, 1);
     layout->addLayout(bottom, 2);
 
-    m_txtProd = floatingBox(this, QStringLiteral("txtProd"), false);
-    m_txtPrecio = floatingBox(this, QStringLiteral("txtPrecio"), false);
-    m_text1 = floatingBox(this, QStringLiteral("Text1"), false);
-    m_txtProp = floatingBox(this, QStringLiteral("txtProp"), false);
-    for (QLineEdit* e : {m_txtProd, m_txtPrecio, m_text1, m_txtProp}) {
-        NumericInput::attach(e, m_ctx.gSepDecimal);
-        e->installEventFilter(this); // installed last, so it sees Enter and Esc first
-    }
-    m_text8 = floatingBox(this, QStringLiteral("Text8"), true);
-    m_text2 = floatingBox(this, QStringLiteral("Text2"), true);
+    m_text8 = popupBox(this, QStringLiteral("Text8"));
+    m_text2 = popupBox(this, QStringLiteral("Text2"));
     for (QLineEdit* e : {m_text8, m_text2}) e->installEventFilter(this);
 
     buildMenu(bar);
@@ -358,71 +357,95 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
 {
     QMenu* opciones = bar->addMenu(QStringLiteral("Opciones"));
     opciones->setObjectName(QStringLiteral("mnuOpciones"));
-    auto add = [this](QMenu* menu, const QString& name, const QString& caption, void (WorkspaceScreen::*slot)()) {
+    auto add = [this](QMenu* menu, const QString& name, const QString& caption, auto slot) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, slot);
     };
     QMenu* formula = opciones->addMenu(QStringLiteral("Fórmula"));
     formula->setObjectName(QStringLiteral("mnuFormula"));
-    add(formula, QStringLiteral("mnuFormular"), QStringLiteral("Formular mínimo costo"), &WorkspaceScreen::cmdFormular);
+    add(formula, QStringLiteral("mnuFormular"), QStringLiteral("Formular mínimo costo"), [this] { cmdFormular(); });
     formula->addSeparator();
-    add(formula, QStringLiteral("mnuGrabar"), QStringLiteral("Grabar"), &WorkspaceScreen::cmdGrabar);
-    add(formula, QStringLiteral("mnuCancelar"), QStringLiteral("Cancelar"), &WorkspaceScreen::cmdCancelar);
+    add(formula, QStringLiteral("mnuGrabar"), QStringLiteral("Grabar"), [this] { cmdGrabar(); });
+    add(formula, QStringLiteral("mnuCancelar"), QStringLiteral("Cancelar"), [this] { cmdCancelar(); });
 
     QMenu* nutrientes = opciones->addMenu(QStringLiteral("Nutrientes"));
     nutrientes->setObjectName(QStringLiteral("mnuNutrientes"));
     if (m_services.pickNutrient)
-        add(nutrientes, QStringLiteral("mnuAgregarNutriente"), QStringLiteral("Agregar"),
-            &WorkspaceScreen::addNutrient);
-    add(nutrientes, QStringLiteral("mnuQuitarNutriente"), QStringLiteral("Quitar"), &WorkspaceScreen::removeNutrient);
+        add(nutrientes, QStringLiteral("mnuAgregarNutriente"), QStringLiteral("Agregar"), [this] { addNutrient(); });
+    add(nutrientes, QStringLiteral("mnuQuitarNutriente"), QStringLiteral("Quitar"), [this] { removeNutrient(); });
 
     QMenu* ingredientes = opciones->addMenu(QStringLiteral("Ingredientes"));
     ingredientes->setObjectName(QStringLiteral("mnuIngredientes"));
     if (m_services.pickIngredient)
         add(ingredientes, QStringLiteral("mnuAgregarIngrediente"), QStringLiteral("Agregar"),
-            &WorkspaceScreen::addIngredient);
-    add(ingredientes, QStringLiteral("mnuQuitarIngrediente"), QStringLiteral("Quitar"),
-        &WorkspaceScreen::removeIngredient);
+            [this] { addIngredient(); });
+    add(ingredientes, QStringLiteral("mnuQuitarIngrediente"), QStringLiteral("Quitar"), [this] { removeIngredient(); });
     if (m_services.showNutrientValues) {
         ingredientes->addSeparator();
         add(ingredientes, QStringLiteral("mnuVerNutrientes"), QStringLiteral("Ver Nutrientes del ingrediente"),
-            &WorkspaceScreen::cmdVerNutrientes);
+            [this] { cmdVerNutrientes(); });
     }
     ingredientes->addSeparator();
     add(ingredientes, QStringLiteral("mnuActualizarMS"), QStringLiteral("Actualizar Materia Seca"),
-        &WorkspaceScreen::updateDryMatter);
+        [this] { updateDryMatter(); });
     add(ingredientes, QStringLiteral("mnuActualizarPrecios"), QStringLiteral("Actualizar Precios"),
-        &WorkspaceScreen::updatePrices);
+        [this] { updatePrices(); });
     opciones->addSeparator();
     QAction* salir = opciones->addAction(QStringLiteral("Salir"));
     salir->setObjectName(QStringLiteral("mnuSalir"));
-    connect(salir, &QAction::triggered, this, &QDialog::accept);
+    connect(salir, &QAction::triggered, this, &QWidget::close);
+}
+
+void WorkspaceScreen::renderTitle()
+{
+    QString title = QStringLiteral("Fórmulas");
+    QString cliente = m_ws.formula().header.cliente;
+    // A saved formula shows its own customer; a new one the customer in force.
+    if (m_ws.formulaId() == 0 && m_ctx.gIdCliente >= 1)
+        guarded(QStringLiteral("No es posible leer el Cliente"),
+                [&] { cliente = FormulaStore::customerName(m_ctx.conn(), m_ctx.gIdCliente); });
+    if (!cliente.isEmpty()) title += QStringLiteral(" - ") + cliente;
+    setWindowTitle(title);
 }
 
 void WorkspaceScreen::render()
 {
-    m_formula->setText(m_ws.header.producto);
-    m_codigo->setText(m_ws.header.codigo);
-    m_version->setText(m_ws.header.version);
-    m_creada->setText(m_ws.header.creada);
-    m_modificada->setText(m_ws.header.modificada);
-    m_cantidad->setText(m_ws.txtCantidad);
+    const FormulaHeaderData& h = m_ws.formula().header;
+    const bool saved = h.id != 0;
+    m_formula->setText(saved ? h.producto : QString());
+    m_codigo->setText(saved ? h.codigo : QString());
+    m_version->setText(saved ? QString::number(h.version) : QString());
+    m_creada->setText(DateFormat::format(h.creada, QStringLiteral("dd/mm/yyyy")));
+    m_modificada->setText(DateFormat::format(h.modificada, QStringLiteral("dd/mm/yyyy")));
+    m_cantidad->setText(m_ws.quantityText());
     setBasisOptions();
-    renderGrid(m_flexProd, m_ws.flexProd);
-    renderGrid(m_flexProp, m_ws.flexProp);
+    renderTitle();
+    m_prodModel->refresh();
+    m_propModel->refresh();
+    // As a freshly bound grid, the first data row is current.
+    for (QTableView* grid : {m_flexProd, m_flexProp})
+        if (!grid->currentIndex().isValid() && grid->model()->rowCount() > 0)
+            grid->setCurrentIndex(grid->model()->index(0, 1));
 
-    const auto& t = m_ws.totals;
-    const QString texts[] = {t.txtMatSeca, t.txtCanS, t.txtPorS, t.txtCanH, t.txtPorH, t.txtCosTot};
-    for (size_t i = 0; i < m_totalBoxes.size(); ++i) m_totalBoxes[i].box->setText(texts[i]);
-    m_cosS->setText(t.txtCosS);
-    m_cosH->setText(t.txtCosH);
+    const FormulaTotals& t = m_ws.totals();
+    const bool shown = m_ws.totalsShown();
+    auto money = [&](double v) { return QStringLiteral("$ ") + m_ws.format(v, "#####0.00##"); };
+    const QString texts[] = {m_ws.format(t.materiaSeca, "#####0.00") + QStringLiteral(" %"),
+                             m_ws.format(t.cantidadSeca, "#####0.00#"),
+                             m_ws.format(t.porcentajeSeca * 100, "#####0.00"),
+                             m_ws.format(t.cantidadHumeda, "#####0.00#"),
+                             m_ws.format(t.porcentajeHumeda * 100, "#####0.00"),
+                             money(t.costoTotal)};
+    for (std::size_t i = 0; i < m_totalBoxes.size(); ++i) m_totalBoxes[i].box->setText(shown ? texts[i] : QString());
+    m_cosS->setText(shown ? money(t.costoSeca) : QString());
+    m_cosH->setText(shown ? money(t.costoHumeda) : QString());
     // Shares that do not add up to 100 are painted red.
     for (auto& tb : m_totalBoxes) {
-        const bool isPorS = tb.box->objectName() == QStringLiteral("txtPorS");
-        const bool isPorH = tb.box->objectName() == QStringLiteral("txtPorH");
+        const bool isPorS = tb.column == IngredientColumn::PorcentajeSeca;
+        const bool isPorH = tb.column == IngredientColumn::PorcentajeHumeda;
         if (!isPorS && !isPorH) continue;
-        const bool red = !tb.box->text().isEmpty() && (isPorS ? t.porSRed : t.porHRed);
+        const bool red = shown && m_ws.shareTotalOff(isPorS ? Basis::Dry : Basis::AsFed);
         QPalette pal = tb.box->palette();
         pal.setColor(QPalette::Base, GridHelper::vbColor(red ? VbColor::Red : VbColor::White));
         pal.setColor(QPalette::Text, GridHelper::vbColor(red ? VbColor::White : VbColor::Black));
@@ -431,43 +454,30 @@ void WorkspaceScreen::render()
     placeTotals();
 }
 
-void WorkspaceScreen::renderGrid(QTableWidget* grid, const GridRows& rows)
+void WorkspaceScreen::fitTotalColumns()
 {
-    grid->setUpdatesEnabled(false);
-    grid->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const auto& row = rows[static_cast<size_t>(r)];
-        for (int c = 0; c < static_cast<int>(row.size()) && c < grid->columnCount(); ++c) {
-            const GridCell& cell = row[static_cast<size_t>(c)];
-            QTableWidgetItem* item = grid->item(r, c);
-            if (!item) {
-                item = new QTableWidgetItem;
-                grid->setItem(r, c, item);
-            }
-            item->setText(cell.text);
-            item->setTextAlignment(c == 1 ? Qt::AlignLeft | Qt::AlignVCenter : kRight);
-            item->setBackground(cell.background >= 0 ? QBrush(GridHelper::vbColor(cell.background)) : QBrush());
-            item->setForeground(cell.foreground >= 0 ? QBrush(GridHelper::vbColor(cell.foreground)) : QBrush());
-            QFont f = grid->font();
-            f.setBold(cell.bold);
-            item->setFont(f);
-        }
+    // A total's label must not be cut: its column is widened when the label needs more room.
+    const int margin = GridHelper::twipsToPixels(50, this);
+    for (const auto& tb : m_totalBoxes) {
+        const int column = static_cast<int>(tb.column);
+        const int needed = tb.label->sizeHint().width() + margin;
+        if (m_flexProd->columnWidth(column) < needed) m_flexProd->setColumnWidth(column, needed);
     }
-    // As a freshly bound grid, the first data row is current.
-    if (grid->currentRow() < 0 && grid->rowCount() > 0) grid->setCurrentCell(0, 1);
-    grid->setUpdatesEnabled(true);
 }
 
 void WorkspaceScreen::placeTotals()
 {
-    if (!m_totalsRow) return;
+    if (!m_totalsRow || !m_flexProd) return;
     const int origin = m_flexProd->viewport()->mapTo(this, QPoint(0, 0)).x() - m_totalsRow->x();
     const int nudge = GridHelper::twipsToPixels(20, this);
+    const int labelHeight = m_totalBoxes.front().label->sizeHint().height();
+    const int boxHeight = m_totalBoxes.front().box->sizeHint().height();
     for (auto& tb : m_totalBoxes) {
-        const int left = origin + m_flexProd->columnViewportPosition(tb.column) - nudge;
-        const int width = m_flexProd->columnWidth(tb.column);
-        tb.label->setGeometry(left, 0, qMax(0, width - GridHelper::twipsToPixels(50, this)), 18);
-        tb.box->setGeometry(left, 20, width, 22);
+        const int column = static_cast<int>(tb.column);
+        const int left = origin + m_flexProd->columnViewportPosition(column) - nudge;
+        const int width = m_flexProd->columnWidth(column);
+        tb.label->setGeometry(left, 0, std::max(width, tb.label->sizeHint().width()), labelHeight);
+        tb.box->setGeometry(left, labelHeight + 2, width, boxHeight);
     }
 }
 
@@ -477,144 +487,111 @@ void WorkspaceScreen::resizeEvent(QResizeEvent* event)
     placeTotals();
 }
 
+void WorkspaceScreen::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    placeTotals();
+}
+
 void WorkspaceScreen::setBasisOptions()
 {
-    m_ingSeca->setChecked(m_ws.vSecaIng);
-    m_ingHumeda->setChecked(!m_ws.vSecaIng);
-    m_nutSeca->setChecked(m_ws.vSecaNut);
-    m_nutHumeda->setChecked(!m_ws.vSecaNut);
+    const Formula& f = m_ws.formula();
+    m_ingSeca->setChecked(f.ingredientBasis == Basis::Dry);
+    m_ingHumeda->setChecked(f.ingredientBasis == Basis::AsFed);
+    m_nutSeca->setChecked(f.nutrientBasis == Basis::Dry);
+    m_nutHumeda->setChecked(f.nutrientBasis == Basis::AsFed);
     m_tabs->setTabText(1, m_ws.baseNutCaption());
 }
 
-QRect WorkspaceScreen::cellRect(QTableWidget* grid, int row, int column) const
+QRect WorkspaceScreen::cellRect(QTableView* grid, const QModelIndex& index) const
 {
-    const QRect r(grid->columnViewportPosition(column), grid->rowViewportPosition(row), grid->columnWidth(column),
-                  grid->rowHeight(row));
+    const QRect r = grid->visualRect(index);
     return QRect(grid->viewport()->mapTo(this, r.topLeft()), r.size());
 }
 
-qint64 WorkspaceScreen::currentId(QTableWidget* grid) const
+qint64 WorkspaceScreen::currentId(QTableView* grid) const
 {
-    const int row = grid->currentRow();
-    if (row < 0 || !grid->item(row, 0)) return 0;
-    return grid->item(row, 0)->text().toLongLong();
+    const QModelIndex i = grid->currentIndex();
+    return i.isValid() ? static_cast<const WorkspaceGridModel*>(grid->model())->idAt(i.row()) : 0;
 }
 
-void WorkspaceScreen::openEditor(QTableWidget* grid, int row, int column)
+void WorkspaceScreen::openEditor(QTableView* grid, int row, int column)
 {
-    if (row < 0 || row >= grid->rowCount() || column < 0) return;
-    const bool prod = grid == m_flexProd;
-    const QString field = (prod ? kProdFields : kPropFields).value(column);
-    m_selectedField = field;
-    m_editGrid = grid;
-    m_editRow = row;
-    m_editColumn = column;
-    m_editingKey = 0;
-    m_editId = grid->item(row, 0) ? grid->item(row, 0)->text().toLongLong() : 0;
-    QLineEdit* editor = nullptr;
-    QString text = grid->item(row, column) ? grid->item(row, column)->text() : QString();
-    if (prod) {
-        if (field == QStringLiteral("costo_humeda")) {
-            editor = m_txtPrecio;
-            m_editor = FormulationWorkspace::Editor::txtPrecio;
-            text.remove(u'$');
-            text = text.trimmed();
-        } else if (field == QStringLiteral("cantidad_seca") || field == QStringLiteral("cantidad_humeda")) {
-            editor = m_text1;
-            m_editor = FormulationWorkspace::Editor::Text1;
-        } else if (field == QStringLiteral("minimo") || field == QStringLiteral("maximo")) {
-            editor = m_txtProd;
-            m_editor = FormulationWorkspace::Editor::txtProd;
-        } else if (field == QStringLiteral("nombre") && m_services.editIngredient) {
-            {
-                WaitCursor wait;
-                m_services.editIngredient(this, m_editId);
-            }
-            m_ws.refreshCatalogueMarks(m_editId);
-            render();
-            return;
+    auto* model = static_cast<WorkspaceGridModel*>(grid->model());
+    if (row < 0 || row >= model->rowCount() || column < 0 || column >= model->columnCount()) return;
+    hidePopups();
+    const QModelIndex index = model->index(row, column);
+    grid->setCurrentIndex(index);
+    if (grid == m_flexProd && static_cast<IngredientColumn>(column) == IngredientColumn::Nombre) {
+        if (!m_services.editIngredient) return;
+        const qint64 id = model->idAt(row);
+        {
+            WaitCursor wait;
+            m_services.editIngredient(this, id);
         }
-    } else if (field == QStringLiteral("minimo") || field == QStringLiteral("maximo")) {
-        editor = m_txtProp;
-        m_editor = FormulationWorkspace::Editor::txtProp;
+        guarded(QStringLiteral("No es posible leer el Ingrediente"), [&] { m_ws.refreshCatalogueMarks(id); });
+        render();
+        return;
     }
-    if (!editor) return;
-    m_activeEditor = editor;
-    editor->setGeometry(cellRect(grid, row, column));
-    editor->setText(text);
-    editor->show();
-    editor->raise();
-    editor->selectAll();
-    editor->setFocus();
+    if (!model->editKind(column)) return;
+    grid->edit(index);
 }
 
-void WorkspaceScreen::finishEdit()
+void WorkspaceScreen::afterEdit(QTableView* grid, const QModelIndex& index)
 {
-    QLineEdit* editor = m_activeEditor;
-    if (!editor || m_validating) return;
-    m_validating = true;
-    if (m_editingKey == 0) m_editingKey = 13;
-    FormulationWorkspace::EditOutcome outcome;
-    if (m_editingKey != 27) {
-        outcome = m_ws.commitEdit(m_editor, m_selectedField, m_editId, editor->text());
-        if (outcome.stay) {
-            m_messages.error(outcome.message);
-            m_editingKey = 0;
-            editor->show();
-            editor->setFocus();
-            editor->selectAll();
-            m_validating = false;
-            return;
-        }
-    }
-    m_activeEditor = nullptr;
-    editor->hide();
-    if (!outcome.message.isEmpty()) m_messages.error(outcome.message);
+    const int row = index.row();
+    const int column = index.column();
     render();
-    QTableWidget* grid = m_editGrid;
     grid->setFocus();
-    if (m_editRow < grid->rowCount() && m_editColumn < grid->columnCount()) {
-        grid->setCurrentCell(m_editRow, m_editColumn);
-        if (grid == m_flexProp)
-            grid->scrollToItem(grid->item(m_editRow, m_editColumn), QAbstractItemView::PositionAtTop);
+    if (row >= 0 && row < grid->model()->rowCount() && column < grid->model()->columnCount()) {
+        const QModelIndex back = grid->model()->index(row, column);
+        grid->setCurrentIndex(back);
+        if (grid == m_flexProp) grid->scrollTo(back, QAbstractItemView::PositionAtTop);
     }
-    m_validating = false;
 }
 
-void WorkspaceScreen::showPopup(QTableWidget* grid, int row, int column)
+bool WorkspaceScreen::endCellEdit()
+{
+    return m_prodDelegate->finishOpenEdit(false) && m_propDelegate->finishOpenEdit(false);
+}
+
+void WorkspaceScreen::hidePopups()
 {
     m_text8->hide();
     m_text2->hide();
-    if (row < 0 || !grid->item(row, 0)) return;
-    const qint64 id = grid->item(row, 0)->text().toLongLong();
-    if (grid == m_flexProd) {
-        const QString field = kProdFields.value(column);
-        if (field != QStringLiteral("porcentaje_seca") && field != QStringLiteral("porcentaje_humeda")) return;
-        const ProductoRow* r = m_ws.findProducto(id);
-        if (!r) return;
-        const double v = val(field == QStringLiteral("porcentaje_seca") ? r->porcentaje_seca : r->porcentaje_humeda);
-        m_text8->setText(NumberFormat::format(v * 100, QStringLiteral("0.00########"), m_ctx.gSepDecimal));
-        QRect rect = cellRect(grid, row, column);
-        rect.setWidth(qMax(rect.width(), 140));
-        m_text8->setGeometry(rect);
-        m_text8->show();
-        m_text8->raise();
-    } else {
-        if (kPropFields.value(column) != QStringLiteral("valor")) return;
-        const PropiedadRow* p = m_ws.findPropiedad(id);
-        if (!p || !p->valor) return;
-        m_text2->setText(NumberFormat::format(*p->valor, QStringLiteral("#####0.00########"), m_ctx.gSepDecimal));
-        QRect rect = cellRect(grid, row, column);
-        rect.setWidth(qMax(rect.width(), 160));
-        m_text2->setGeometry(rect);
-        m_text2->show();
-        m_text2->raise();
-    }
 }
 
-void WorkspaceScreen::leaveQuantity()
+void WorkspaceScreen::showPopup(QTableView* grid, const QModelIndex& index)
 {
-    if (m_quantityChecking) return;
+    hidePopups();
+    if (!index.isValid()) return;
+    const qint64 id = static_cast<const WorkspaceGridModel*>(grid->model())->idAt(index.row());
+    QLineEdit* popup = nullptr;
+    if (grid == m_flexProd) {
+        const auto column = static_cast<IngredientColumn>(index.column());
+        if (column != IngredientColumn::PorcentajeSeca && column != IngredientColumn::PorcentajeHumeda) return;
+        const IngredientLine* l = m_ws.formula().ingredient(id);
+        if (!l) return;
+        const double v = l->porcentaje(column == IngredientColumn::PorcentajeSeca ? Basis::Dry : Basis::AsFed);
+        m_text8->setText(m_ws.format(v * 100, "0.00########"));
+        popup = m_text8;
+    } else {
+        if (static_cast<NutrientColumn>(index.column()) != NutrientColumn::Valor) return;
+        const NutrientLine* n = m_ws.formula().nutrient(id);
+        if (!n || !n->valor) return;
+        m_text2->setText(m_ws.format(*n->valor, "#####0.00########"));
+        popup = m_text2;
+    }
+    QRect rect = cellRect(grid, index);
+    rect.setWidth(std::max(rect.width(), popup->fontMetrics().horizontalAdvance(popup->text()) + 16));
+    popup->setGeometry(rect);
+    popup->show();
+    popup->raise();
+}
+
+bool WorkspaceScreen::leaveQuantity()
+{
+    if (m_quantityChecking) return true;
     m_quantityChecking = true;
     const auto outcome = m_ws.setBatchQuantity(m_cantidad->text());
     if (outcome.stay) {
@@ -622,140 +599,159 @@ void WorkspaceScreen::leaveQuantity()
         m_cantidad->setFocus();
     }
     m_quantityChecking = false;
+    return !outcome.stay;
 }
 
 bool WorkspaceScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool isEditor = watched == m_txtProd || watched == m_txtPrecio || watched == m_text1 || watched == m_txtProp;
-    if (isEditor && watched == m_activeEditor) {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-                m_editingKey = key == Qt::Key_Escape ? 27 : 13;
-                finishEdit();
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            // A message box taking the focus is not the user leaving the cell.
-            if (!m_validating && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) finishEdit();
-        }
-        return false;
-    }
     if ((watched == m_text8 || watched == m_text2) &&
         (event->type() == QEvent::FocusOut || event->type() == QEvent::MouseButtonPress)) {
         static_cast<QWidget*>(watched)->hide();
         return false;
     }
     if (watched == m_cantidad && event->type() == QEvent::FocusOut) {
-        leaveQuantity();
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) leaveQuantity();
         return false;
     }
     if ((watched == m_flexProd || watched == m_flexProp) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        auto* grid = static_cast<QTableWidget*>(watched);
+        auto* grid = static_cast<QTableView*>(watched);
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            openEditor(grid, grid->currentRow(), grid->currentColumn());
+            const QModelIndex i = grid->currentIndex();
+            if (i.isValid()) openEditor(grid, i.row(), i.column());
             return true;
         }
     }
+    if (watched == m_flexProd && event->type() == QEvent::Resize) placeTotals();
     return QDialog::eventFilter(watched, event);
 }
 
-void WorkspaceScreen::showMessages(const std::vector<opt::Message>& messages)
+void WorkspaceScreen::keyPressEvent(QKeyEvent* event)
 {
-    for (const auto& m : messages) {
-        m_messages.show(toIcon(m.icon), QString::fromStdString(m.text), QString::fromStdString(m.title));
-        if (m.focus == "txt_cantidad") m_cantidad->setFocus();
+    // Esc only ever discards a cell edit; it never closes the formula.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
     }
+    QDialog::keyPressEvent(event);
+}
+
+void WorkspaceScreen::closeEvent(QCloseEvent* event)
+{
+    if (!endCellEdit() || !leaveQuantity()) {
+        event->ignore();
+        return;
+    }
+    if (m_ws.modified()) {
+        switch (m_messages.askYesNoCancel(QStringLiteral("¿Desea Grabar las Modificaciones?"))) {
+        case Messages::Answer::Yes:
+            if (!cmdGrabar()) {
+                event->ignore();
+                return;
+            }
+            break;
+        case Messages::Answer::No:
+            break;
+        case Messages::Answer::Cancel:
+            event->ignore();
+            return;
+        }
+    }
+    QDialog::closeEvent(event);
+}
+
+void WorkspaceScreen::showNotice(const Notice& notice)
+{
+    m_messages.show(notice.icon, notice.text, notice.title);
+    if (notice.focusQuantity) m_cantidad->setFocus();
 }
 
 void WorkspaceScreen::cmdFormular()
 {
-    if (m_activeEditor) finishEdit();
-    leaveQuantity();
-    m_ws.txtCantidad = m_cantidad->text();
-    opt::FormulationOutcome outcome;
-    {
+    if (!endCellEdit()) return;
+    // A refused quantity is reported once, by the field itself.
+    if (!leaveQuantity()) return;
+    FormulationRun run;
+    const bool ok = guarded(QStringLiteral("No es posible leer los valores del catálogo"), [&] {
         WaitCursor wait;
-        outcome = m_ws.formulate();
-    }
+        run = m_ws.formulate(m_cantidad->text());
+    });
     render();
-    showMessages(outcome.mensajes);
-    if (outcome.aportes) {
-        ContributionsScreen aportes(m_messages, m_ws.rsAportes, QString::fromStdString(outcome.aportes->caption),
-                                    QString::fromStdString(outcome.aportes->aviso.text), m_ctx.gSepDecimal, this);
+    if (!ok) return;
+    for (const Notice& n : run.notices) showNotice(n);
+    if (run.aportesCaption) {
+        ContributionsScreen aportes(m_messages, run.aportes, *run.aportesCaption, *run.aportesNotice, m_ctx.gSepDecimal,
+                                    this);
         aportes.exec();
-        m_ws.rsAportes.clear();
     }
 }
 
 void WorkspaceScreen::cmdCancelar()
 {
-    if (m_activeEditor) {
-        m_editingKey = 27;
-        finishEdit();
-    }
-    {
+    m_prodDelegate->finishOpenEdit(true);
+    m_propDelegate->finishOpenEdit(true);
+    guarded(QStringLiteral("No es posible leer la Fórmula"), [&] {
         WaitCursor wait;
-        m_ws.actuFormula(m_messages);
-    }
+        m_ws.reload(m_messages);
+    });
     render();
 }
 
-void WorkspaceScreen::cmdGrabar()
+bool WorkspaceScreen::cmdGrabar()
 {
-    if (m_activeEditor) finishEdit();
-    leaveQuantity();
-    const auto form = FormulaHeaderScreen::ask(m_ctx, m_messages, m_ws.formulaId, m_services.pickCustomer, this);
-    if (!form) return;
-    try {
+    if (!endCellEdit() || !leaveQuantity()) return false;
+    if (!m_services.askHeader) return false;
+    const Formula& f = m_ws.formula();
+    const auto writer = m_services.askHeader(this, {f.header.id, f.cantidad, f.ingredientBasis, f.nutrientBasis});
+    if (!writer) return false;
+    // Nothing is written on a failure; the workspace keeps what the user did.
+    const bool saved = guarded(QStringLiteral("No es posible grabar el Registro"), [&] {
         WaitCursor wait;
-        m_ws.save(*form, m_ctx.gIdBase, m_messages, QDate::currentDate());
-    } catch (const DbError& e) {
-        // Nothing was written; the workspace keeps what the user did.
-        m_messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
-    }
+        m_ws.save(*writer, m_messages);
+    });
     render();
+    return saved;
 }
 
 void WorkspaceScreen::cmdVerNutrientes()
 {
-    const int row = m_flexProd->currentRow();
-    if (row < 0 || !m_services.showNutrientValues) return;
-    const qint64 id = currentId(m_flexProd);
-    const ProductoRow* r = m_ws.findProducto(id);
-    if (!r) return;
-    m_services.showNutrientValues(this, id, r->nombre.trimmed());
-    m_ws.invalidateCatalog();
+    if (!m_services.showNutrientValues) return;
+    const IngredientLine* l = m_ws.formula().ingredient(currentId(m_flexProd));
+    if (!l) return;
+    m_services.showNutrientValues(this, l->id, l->nombre.trimmed());
 }
 
 void WorkspaceScreen::addIngredient()
 {
-    if (!m_services.pickIngredient) return;
+    if (!m_services.pickIngredient || !endCellEdit()) return;
     const auto pick = m_services.pickIngredient(this);
     if (!pick || pick->id == 0) return;
-    const QString error = m_ws.addIngredient(pick->id);
+    QString error;
+    if (!guarded(QStringLiteral("No es posible leer el Ingrediente"), [&] { error = m_ws.addIngredient(pick->id); }))
+        return;
     if (!error.isEmpty()) {
         m_messages.error(error);
         return;
     }
     render();
-    for (int r = 0; r < m_flexProd->rowCount(); ++r)
-        if (m_flexProd->item(r, 0) && m_flexProd->item(r, 0)->text().toLongLong() == pick->id)
-            m_flexProd->setCurrentCell(r, 1);
+    const int row = m_prodModel->rowOf(pick->id);
+    if (row >= 0) m_flexProd->setCurrentIndex(m_prodModel->index(row, 1));
 }
 
 void WorkspaceScreen::removeIngredient()
 {
-    if (m_flexProd->currentRow() < 0) return;
-    const QString error = m_ws.removeIngredient(currentId(m_flexProd));
+    if (!endCellEdit() || !m_flexProd->currentIndex().isValid()) return;
+    QString error;
+    guarded(QStringLiteral("No es posible leer los valores del catálogo"),
+            [&] { error = m_ws.removeIngredient(currentId(m_flexProd)); });
     if (!error.isEmpty()) m_messages.error(error);
     render();
 }
 
 void WorkspaceScreen::addNutrient()
 {
-    if (!m_services.pickNutrient) return;
+    if (!m_services.pickNutrient || !endCellEdit()) return;
     const auto pick = m_services.pickNutrient(this);
     if (!pick || pick->id == 0) return;
     const QString error = m_ws.addNutrient(pick->id, pick->nombre);
@@ -764,12 +760,12 @@ void WorkspaceScreen::addNutrient()
         return;
     }
     render();
-    m_flexProp->setCurrentCell(m_flexProp->rowCount() - 1, 1);
+    m_flexProp->setCurrentIndex(m_propModel->index(m_propModel->rowCount() - 1, 1));
 }
 
 void WorkspaceScreen::removeNutrient()
 {
-    if (m_flexProp->currentRow() < 0) return;
+    if (!endCellEdit() || !m_flexProp->currentIndex().isValid()) return;
     const QString error = m_ws.removeNutrient(currentId(m_flexProp));
     if (!error.isEmpty()) m_messages.error(error);
     render();
@@ -777,15 +773,17 @@ void WorkspaceScreen::removeNutrient()
 
 void WorkspaceScreen::updateDryMatter()
 {
+    if (!endCellEdit()) return;
     if (!m_messages.question(QStringLiteral("Confirma la Actualización de la Materia Seca para los Ingredientes?")))
         return;
-    m_ws.refreshDryMatter();
+    guarded(QStringLiteral("No es posible leer los valores del catálogo"), [&] { m_ws.refreshDryMatter(); });
     render();
 }
 
 void WorkspaceScreen::updatePrices()
 {
+    if (!endCellEdit()) return;
     if (!m_messages.question(QStringLiteral("Confirma la Actualización de los Precios para los Ingredietnes?"))) return;
-    m_ws.refreshPrices();
+    guarded(QStringLiteral("No es posible leer los valores del catálogo"), [&] { m_ws.refreshPrices(); });
     render();
 }

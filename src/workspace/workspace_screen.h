@@ -1,51 +1,41 @@
 #pragma once
 
-#include "formulas/formula_header_screen.h"
 #include "workspace/formulation_workspace.h"
+#include "workspace/workspace_services.h"
 
 #include <QDialog>
 #include <functional>
-#include <memory>
-#include <optional>
+#include <vector>
 
 class AppContext;
+class CellEditorDelegate;
 class Messages;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
-class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QTableWidget;
-class QToolButton;
-
-// The catalogue screens the workspace opens; each entry whose service is missing is not shown.
-struct WorkspaceServices {
-    struct Pick {
-        qint64 id;
-        QString nombre;
-    };
-    std::function<std::optional<Pick>(QWidget*)> pickIngredient;
-    std::function<std::optional<Pick>(QWidget*)> pickNutrient;
-    std::function<void(QWidget*, qint64 id)> editIngredient;
-    std::function<void(QWidget*, qint64 id, const QString& nombre)> showNutrientValues;
-    FormulaHeaderScreen::CustomerPicker pickCustomer;
-};
+class QTableView;
+class WorkspaceGridModel;
 
 // `frmoptimizacion`: one formula in memory, edited and formulated at least cost.
 class WorkspaceScreen : public QDialog {
     Q_OBJECT
 public:
+    // Throws DbError when the formula cannot be read.
     WorkspaceScreen(AppContext& ctx, Messages& messages, qint64 idFormula, WorkspaceServices services = {},
                     QWidget* parent = nullptr);
     ~WorkspaceScreen() override;
 
     FormulationWorkspace& workspace() { return m_ws; }
+    WorkspaceGridModel* ingredientModel() const { return m_prodModel; }
+    WorkspaceGridModel* nutrientModel() const { return m_propModel; }
 
     // Commands, also reachable from the menu.
     void cmdFormular();
     void cmdCancelar();
-    void cmdGrabar();
+    // "Grabar"; true when the formula was saved.
+    bool cmdGrabar();
     void cmdVerNutrientes();
     void addIngredient();
     void removeIngredient();
@@ -55,31 +45,44 @@ public:
     void updatePrices();
 
     // Opens the floating editor of a data cell (row in grid order), as a double click does.
-    void openEditor(QTableWidget* grid, int row, int column);
+    void openEditor(QTableView* grid, int row, int column);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildUi();
     void buildMenu(QMenuBar* bar);
     void render();
-    void renderGrid(QTableWidget* grid, const GridRows& rows);
+    void renderTitle();
     void placeTotals();
+    void fitTotalColumns();
     void setBasisOptions();
-    void finishEdit();
-    void closeEditor();
-    void showPopup(QTableWidget* grid, int row, int column);
-    void leaveQuantity();
-    qint64 currentId(QTableWidget* grid) const;
-    QRect cellRect(QTableWidget* grid, int row, int column) const;
-    void showMessages(const std::vector<kornalia::optimizer::Message>& messages);
+    void showPopup(QTableView* grid, const QModelIndex& index);
+    void hidePopups();
+    // Leaves "Cantidad a elaborar"; false when its text was refused (the focus stays there).
+    bool leaveQuantity();
+    // Ends an open cell edit first; false when its text was refused.
+    bool endCellEdit();
+    qint64 currentId(QTableView* grid) const;
+    QRect cellRect(QTableView* grid, const QModelIndex& index) const;
+    void showNotice(const Notice& notice);
+    void afterEdit(QTableView* grid, const QModelIndex& index);
+    // Runs a user action; a database failure is shown on the error screen and the screen stays usable.
+    bool guarded(const QString& failure, const std::function<void()>& action);
 
     AppContext& m_ctx;
     Messages& m_messages;
     WorkspaceServices m_services;
     FormulationWorkspace m_ws;
+    WorkspaceGridModel* m_prodModel = nullptr;
+    WorkspaceGridModel* m_propModel = nullptr;
+    CellEditorDelegate* m_prodDelegate = nullptr;
+    CellEditorDelegate* m_propDelegate = nullptr;
 
     QLineEdit* m_formula = nullptr;
     QLineEdit* m_codigo = nullptr;
@@ -91,34 +94,20 @@ private:
     QRadioButton* m_ingHumeda = nullptr;
     QRadioButton* m_nutSeca = nullptr;
     QRadioButton* m_nutHumeda = nullptr;
-    QTableWidget* m_flexProd = nullptr;
-    QTableWidget* m_flexProp = nullptr;
+    QTableView* m_flexProd = nullptr;
+    QTableView* m_flexProp = nullptr;
     QTabWidget* m_tabs = nullptr;
     QWidget* m_totalsRow = nullptr;
     struct TotalBox {
         QLineEdit* box;
         QLabel* label;
-        int column;
+        IngredientColumn column;
     };
     std::vector<TotalBox> m_totalBoxes;
     QLineEdit* m_cosS = nullptr;
     QLineEdit* m_cosH = nullptr;
-
-    // Floating editors and pop-ups.
-    QLineEdit* m_txtProd = nullptr;
-    QLineEdit* m_txtPrecio = nullptr;
-    QLineEdit* m_text1 = nullptr;
-    QLineEdit* m_txtProp = nullptr;
     QLineEdit* m_text8 = nullptr;
     QLineEdit* m_text2 = nullptr;
-    QLineEdit* m_activeEditor = nullptr;
-    FormulationWorkspace::Editor m_editor = FormulationWorkspace::Editor::txtProd;
-    QTableWidget* m_editGrid = nullptr;
-    QString m_selectedField;
-    qint64 m_editId = 0;
-    int m_editRow = 0;
-    int m_editColumn = 0;
-    int m_editingKey = 0;
-    bool m_validating = false;
     bool m_quantityChecking = false;
+    bool m_closing = false;
 };

@@ -415,8 +415,21 @@ void TestHeadless::formulateJson()
     // 79.9 % maize and 20.1 % soy at $0.20 and $0.45 for 100 units.
     const double soy = (15 - 7.92) / (43.2 - 7.92);
     QVERIFY(qAbs(cost - 100 * (0.2 * (1 - soy) + 0.45 * soy)) < 1e-3);
-    QCOMPARE(root[QStringLiteral("totales")].toObject()[QStringLiteral("porcentaje_humeda")].toString(),
-             QStringLiteral("100.00"));
+    // Totals are numbers: shares as fractions, costs in money units.
+    const QJsonObject totals = root[QStringLiteral("totales")].toObject();
+    for (const char* key : {"cantidad_seca", "cantidad_humeda", "porcentaje_seca", "porcentaje_humeda", "costo_seca",
+                            "costo_humeda", "materia_seca", "costo_total"})
+        QVERIFY2(totals[QLatin1String(key)].isDouble(), key);
+    QVERIFY(qAbs(totals[QStringLiteral("porcentaje_humeda")].toDouble() - 1.0) < 1e-7);
+    QVERIFY(qAbs(totals[QStringLiteral("costo_total")].toDouble() - cost) < 1e-9);
+    QVERIFY(qAbs(totals[QStringLiteral("cantidad_humeda")].toDouble() - 100) < 1e-6);
+    // Every analysis figure is a number; an active ingredient says whether its price may rise without limit.
+    for (const auto& v : root[QStringLiteral("analisis")].toArray()) {
+        const QJsonObject a = v.toObject();
+        for (const char* key : {"valor1", "valor2", "valor3"}) QVERIFY2(a[QLatin1String(key)].isDouble(), key);
+        if (a[QStringLiteral("tipo")].toString() == QStringLiteral("IA"))
+            QVERIFY(a[QStringLiteral("sin_limite")].isBool());
+    }
 }
 
 void TestHeadless::formulateSave()

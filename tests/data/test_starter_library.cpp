@@ -1,4 +1,5 @@
 #include "common/fixed_width_code.h"
+#include "common/vb_colors.h"
 #include "data/database.h"
 #include "data/db_error.h"
 #include "data/starter_library.h"
@@ -374,25 +375,33 @@ void TestStarterLibrary::formulatesToOptimum()
     QVERIFY(id > 0);
 
     FormulationWorkspace ws(t.db(), QChar('.'));
-    ws.formulaId = id;
     ScriptedMessages messages;
-    ws.actuFormula(messages);
+    ws.load(id, messages);
     QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join(u'|')));
-    QVERIFY(!ws.rsProductos.empty());
-    QVERIFY(!ws.rsPropiedades.empty());
+    QVERIFY(!ws.formula().ingredients.empty());
+    QVERIFY(!ws.formula().nutrients.empty());
 
     // Never formulated: the batch quantity stays in the field, so it formulates at once.
-    QCOMPARE(ws.cantidad, 1000.0);
-    QCOMPARE(ws.txtCantidad, QStringLiteral("1000.000"));
-    const auto out = ws.formulate();
+    QCOMPARE(ws.formula().cantidad, 1000.0);
+    QCOMPARE(ws.quantityText(), QStringLiteral("1000.000"));
+    const FormulationRun run = ws.formulate(ws.quantityText());
     QStringList texts;
-    for (const auto& m : out.mensajes) texts << QString::fromStdString(m.text);
-    QVERIFY2(out.mensajes.empty(), qPrintable(texts.join(u'|')));
-    QVERIFY2(!out.aportes, out.aportes ? (out.aportes->caption + ": " + out.aportes->nombre).c_str() : "");
-    QVERIFY(out.solucion);
-    QCOMPARE(out.solucion->status, kornalia::optimizer::SolveStatus::Optimal);
+    for (const Notice& n : run.notices) texts << n.text;
+    QVERIFY2(run.notices.empty(), qPrintable(texts.join(u'|')));
+    QVERIFY2(!run.aportesCaption, qPrintable(run.aportesCaption.value_or(QString())));
+    QVERIFY(run.outcome.solucion);
+    QCOMPARE(run.outcome.solucion->status, kornalia::optimizer::SolveStatus::Optimal);
     // The whole batch is made: the shares add up to 100 %.
-    QCOMPARE(ws.vSecaIng ? ws.totals.txtPorS : ws.totals.txtPorH, QStringLiteral("100.00"));
+    QVERIFY(!ws.shareTotalOff(ws.formula().ingredientBasis));
+    // Fixed ingredients (minimum = maximum) are met exactly, and nothing is painted out of its limits.
+    for (int r = 0; r < ws.ingredientRows(); ++r) {
+        const IngredientLine& l = ws.formula().ingredients[std::size_t(r)];
+        const IngredientColumn q = ws.formula().ingredientBasis == Basis::Dry ? IngredientColumn::CantidadSeca
+                                                                              : IngredientColumn::CantidadHumeda;
+        QVERIFY2(ws.ingredientCell(r, q).background != VbColor::Red, qPrintable(l.nombre));
+        if (l.minimo && l.maximo && *l.minimo == *l.maximo)
+            QVERIFY2(qAbs(l.cantidad(ws.formula().ingredientBasis) - *l.minimo) < 1e-9 * 1000, qPrintable(l.nombre));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStarterLibrary)

@@ -26,6 +26,16 @@ private slots:
 namespace {
 const QDate kToday(2026, 12, 12);
 
+// The header row as "Grabar" writes it, inside the save's transaction.
+FormulaStore::HeaderWriter writer(const FormulaHeaderForm& form, const FormulationWorkspace& ws)
+{
+    const Formula& f = ws.formula();
+    return [form, cantidad = f.cantidad, seca = f.ingredientBasis == Basis::Dry,
+            secaNut = f.nutrientBasis == Basis::Dry](Database& db) {
+        return FormulaHeader::write(db, form, cantidad, seca, secaNut, 1, kToday);
+    };
+}
+
 FormulaHeaderForm newForm(Database& db, const QString& code, qint64 base = 1)
 {
     QString error;
@@ -129,16 +139,16 @@ void TestFormulaSave::saveNewVersion()
     WorkspaceFixture::fill(t.db());
     ScriptedMessages m;
     FormulationWorkspace ws(t.db(), u'.');
-    ws.formulaId = 1;
-    ws.actuFormula(m);
+    ws.load(1, m);
     QString error;
     auto form = FormulaHeader::load(t.db(), 1, 1, 0, &error);
     form->nuevaVersion = true;
     QCOMPARE(form->versionShown(), QStringLiteral("1"));
-    const qint64 id = ws.save(*form, 1, m, kToday);
+    const qint64 id = ws.save(writer(*form, ws), m);
     QCOMPARE(id, 2);
-    QCOMPARE(ws.formulaId, 2);
-    QCOMPARE(ws.header.version, QStringLiteral("1"));
+    QCOMPARE(ws.formulaId(), 2);
+    QCOMPARE(ws.formula().header.version, 1);
+    QVERIFY(!ws.modified());
     QCOMPARE(t.db()
                  .scalar(QStringLiteral("select count(*) from formulas where codigo = ?"),
                          {fixedWidthCode(QStringLiteral("10"))})
@@ -179,14 +189,13 @@ void TestFormulaSave::workspaceRowsMerged()
     t.db().exec(QStringLiteral("insert into propiedades values (3, 'Calcio', '%')"));
     ScriptedMessages m;
     FormulationWorkspace ws(t.db(), u'.');
-    ws.formulaId = 1;
-    ws.actuFormula(m);
+    ws.load(1, m);
     ws.removeIngredient(3);
     ws.addIngredient(4);
     ws.addNutrient(3, QStringLiteral("Calcio"));
-    ws.findProducto(1)->maximo = 90;
+    ws.commitEdit(FormulationWorkspace::EditKind::IngredientLimit, QStringLiteral("maximo"), 1, QStringLiteral("90"));
     QString error;
-    ws.save(*FormulaHeader::load(t.db(), 1, 1, 0, &error), 1, m, kToday);
+    ws.save(writer(*FormulaHeader::load(t.db(), 1, 1, 0, &error), ws), m);
     const auto products = t.db().rows(
         QStringLiteral("select id_producto, minimo, maximo, cantidad_humeda from formula_producto where id_formula = 1 "
                        "order by id_producto"));
@@ -199,8 +208,8 @@ void TestFormulaSave::workspaceRowsMerged()
     QCOMPARE(calcio.size(), size_t(1));
     QCOMPARE(calcio[0], (QVariantList{0.0, QVariant(), QVariant()})); // never formulated: no value
     // Reloaded: ordered by share, nutrients by name.
-    QCOMPARE(ws.rsProductos.front().id_producto, 1);
-    QCOMPARE(ws.rsPropiedades.front().nombre, QStringLiteral("Calcio"));
+    QCOMPARE(ws.formula().ingredients.front().id, 1);
+    QCOMPARE(ws.formula().nutrients.front().nombre, QStringLiteral("Calcio"));
 }
 
 void TestFormulaSave::newFormulaFromWorkspace()
@@ -209,14 +218,13 @@ void TestFormulaSave::newFormulaFromWorkspace()
     WorkspaceFixture::fill(t.db());
     ScriptedMessages m;
     FormulationWorkspace ws(t.db(), u'.');
-    ws.actuFormula(m);
+    ws.load(0, m);
     for (qint64 id : {1, 2, 3}) QVERIFY(ws.addIngredient(id).isEmpty());
     ws.addNutrient(1, QStringLiteral("Proteína"));
     ws.addNutrient(2, QStringLiteral("Energía"));
-    ws.findPropiedad(1)->minimo = 16;
-    ws.txtCantidad = QStringLiteral("100");
-    QVERIFY(ws.formulate().solucion);
-    const qint64 id = ws.save(newForm(t.db(), QStringLiteral("20")), 1, m, kToday);
+    ws.commitEdit(FormulationWorkspace::EditKind::NutrientLimit, QStringLiteral("minimo"), 1, QStringLiteral("16"));
+    QVERIFY(ws.formulate(QStringLiteral("100")).outcome.solucion);
+    const qint64 id = ws.save(writer(newForm(t.db(), QStringLiteral("20")), ws), m);
     QCOMPARE(id, 2);
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from formula_producto where id_formula = 2")).toInt(), 3);
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from formula_propiedad where id_formula = 2")).toInt(), 2);
@@ -235,15 +243,14 @@ void TestFormulaSave::failedSaveLeavesNothing()
                                "begin select raise(abort, 'avena rechazada'); end"));
     ScriptedMessages m;
     FormulationWorkspace ws(t.db(), u'.');
-    ws.formulaId = 1;
-    ws.actuFormula(m);
+    ws.load(1, m);
     ws.removeNutrient(2);
     ws.addIngredient(4);
     QString error;
     auto form = FormulaHeader::load(t.db(), 1, 1, 0, &error);
     form->nuevaVersion = true;
     try {
-        ws.save(*form, 1, m, kToday);
+        ws.save(writer(*form, ws), m);
         QFAIL("the save went through");
     } catch (const DbError& e) {
         QVERIFY(e.text().contains(QStringLiteral("avena rechazada")));
@@ -251,9 +258,10 @@ void TestFormulaSave::failedSaveLeavesNothing()
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from formulas")).toInt(), 1);
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from formula_propiedad")).toInt(), 2);
     // The workspace keeps the user's work.
-    QCOMPARE(ws.formulaId, 1);
-    QVERIFY(ws.findProducto(4));
-    QVERIFY(!ws.findPropiedad(2));
+    QCOMPARE(ws.formulaId(), 1);
+    QVERIFY(ws.formula().ingredient(4));
+    QVERIFY(!ws.formula().nutrient(2));
+    QVERIFY(ws.modified());
 }
 
 QTEST_GUILESS_MAIN(TestFormulaSave)

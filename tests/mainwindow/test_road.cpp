@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -56,10 +57,10 @@ void TestRoad::newFormulaFoundFirst()
             }
             pickFromList(1);
             child<QToolButton>(ws, "cmdAgregarNutriente")->click();
-            QCOMPARE(child<QTableWidget>(ws, "flexProd")->rowCount(), 2);
+            QCOMPARE(child<QTableView>(ws, "flexProd")->model()->rowCount(), 2);
             // Protein at least 15, typed in the nutrient grid's floating editor.
-            auto* prop = child<QTableWidget>(ws, "flexProp");
-            emit prop->cellDoubleClicked(0, 3);
+            auto* prop = child<QTableView>(ws, "flexProp");
+            emit prop->doubleClicked(prop->model()->index(0, 3));
             auto* editor = child<QLineEdit>(ws, "txtProp");
             QTRY_VERIFY(editor->isVisible());
             editor->setText(QStringLiteral("15"));

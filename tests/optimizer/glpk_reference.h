@@ -25,10 +25,9 @@ inline glp_prob* referenceProblem(const FormulationInput& in, double q)
     glp_add_cols(lp, n);
     for (int k = 0; k < n; ++k) {
         const IngredientRow& row = in.productos[k];
-        const double widen = row.minimo && row.maximo && *row.minimo == *row.maximo ? 0.001 / q : 0.0;
-        const double lo = row.minimo ? std::max(0.0, *row.minimo / q - widen) : 0.0; // shares are never negative
+        const double lo = row.minimo ? std::max(0.0, *row.minimo / q) : 0.0; // shares are never negative
         if (row.maximo) {
-            const double hi = *row.maximo / q + widen;
+            const double hi = *row.maximo / q;
             glp_set_col_bnds(lp, k + 1, lo == hi ? GLP_FX : GLP_DB, lo, hi);
         } else {
             glp_set_col_bnds(lp, k + 1, GLP_LO, lo, 0.0);

@@ -30,10 +30,10 @@ inline NutrientRow nutrient(std::int64_t id, std::string nombre, std::optional<d
 }
 
 // Maíz and Soja with protein (id 1) and fibre (id 2) on dry matter; bases set by the caller.
-inline FormulationInput cornAndSoy(bool vSecaIng, bool vSecaNut, std::string cantidad = "100")
+inline FormulationInput cornAndSoy(bool vSecaIng, bool vSecaNut, double cantidad = 100)
 {
     FormulationInput in;
-    in.cantidad = std::move(cantidad);
+    in.cantidad = cantidad;
     in.vSecaIng = vSecaIng;
     in.vSecaNut = vSecaNut;
     in.productos = {ingredient(20, "Soja", 90, 0.50), ingredient(10, "Maíz", 88, 0.20)};

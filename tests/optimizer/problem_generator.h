@@ -61,7 +61,7 @@ inline FormulationInput generateProblem(std::uint64_t seed, const GeneratorSetti
     Random rnd(seed * 7919 + 17);
     FormulationInput in;
     const double q = rnd.chance(0.5) ? 100.0 : 1000.0;
-    in.cantidad = q == 100.0 ? "100" : "1000";
+    in.cantidad = q;
     in.vSecaIng = s.basis == Basis::DryDry;
     in.vSecaNut = s.basis != Basis::AsFedAsFed;
 

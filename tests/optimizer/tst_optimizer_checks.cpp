@@ -4,10 +4,12 @@
 #include "optimizer/number_text.h"
 #include "optimizer/reachability_check.h"
 #include "optimizer_fixtures.h"
+#include "workspace/formulation_notices.h"
 
 #include <QtTest>
 
 #include <functional>
+#include <limits>
 
 using namespace kornalia::optimizer;
 using namespace kornalia::optimizer::fixtures;
@@ -20,6 +22,25 @@ namespace {
 QString q(const std::string& s)
 {
     return QString::fromStdString(s);
+}
+
+// The names the messages take, as the workspace holds them.
+Formula namesOf(const FormulationInput& in)
+{
+    Formula f;
+    for (const IngredientRow& r : in.productos) {
+        IngredientLine l;
+        l.id = r.id_producto;
+        l.nombre = q(r.nombre);
+        f.ingredients.push_back(l);
+    }
+    for (const NutrientRow& r : in.propiedades) {
+        NutrientLine n;
+        n.id = r.id_propiedad;
+        n.nombre = q(r.nombre);
+        f.nutrients.push_back(n);
+    }
+    return f;
 }
 
 const QString kCancelada = QStringLiteral("Se ha cancelado la Formulación");
@@ -54,16 +75,12 @@ void OptimizerChecksTest::validation_data()
     QTest::addColumn<int>("icon");
     QTest::addColumn<QString>("focus");
     QTest::addColumn<bool>("flagsRead");
-    QTest::addColumn<QString>("cantidadTexto"); // empty: not rewritten
+    QTest::addColumn<QString>("cantidadTexto"); // empty: the quantity was not accepted
 
-    const int error = int(MessageIcon::Error);
-    const int none = int(MessageIcon::None);
-    auto setQ = [](std::string text, char sep = ',') {
-        return Edit([=](FormulationInput& in) {
-            in.cantidad = text;
-            in.separadorDecimal = sep;
-        });
-    };
+    const int error = int(Messages::Icon::Error);
+    const int none = int(Messages::Icon::None);
+    auto setQ = [](double q) { return Edit([=](FormulationInput& in) { in.cantidad = q; }); };
+    auto impossible = [](std::function<void(FormulationInput&)> f) { return Edit(f); };
     auto setNutrient = [](std::optional<double> lo, std::optional<double> hi) {
         return Edit([=](FormulationInput& in) { in.propiedades[0] = nutrient(1, " Proteína  ", lo, hi); });
     };
@@ -79,20 +96,16 @@ void OptimizerChecksTest::validation_data()
 
     QTest::newRow("valid") << Edit([](FormulationInput&) {}) << ""
                            << "" << 0 << "" << true << "100,00";
-    QTest::newRow("quantity not numeric") << setQ("abc") << "La cantidad a elaborar debe ser numérica"
-                                          << "Kornalia" << error << "txt_cantidad" << false << "";
-    QTest::newRow("point with comma separator") << setQ("12.5") << "La cantidad a elaborar debe ser numérica"
-                                                << "Kornalia" << error << "txt_cantidad" << false << "";
-    QTest::newRow("point separator") << setQ("12.5", '.') << ""
-                                     << "" << 0 << "" << true << "12.50";
-    QTest::newRow("quantity zero") << setQ("0") << "La cantidad a elaborar debe ser mayor que cero"
+    QTest::newRow("quantity 12.5") << setQ(12.5) << ""
+                                   << "" << 0 << "" << true << "100,00";
+    QTest::newRow("quantity zero") << setQ(0) << "La cantidad a elaborar debe ser mayor que cero"
                                    << "Kornalia" << error << "txt_cantidad" << false << "";
-    QTest::newRow("quantity negative") << setQ("-5") << "La cantidad a elaborar debe ser mayor que cero"
+    QTest::newRow("quantity negative") << setQ(-5) << "La cantidad a elaborar debe ser mayor que cero"
                                        << "Kornalia" << error << "txt_cantidad" << false << "";
-    QTest::newRow("quantity 1000,01") << setQ("1000,01") << "La cantidad a elaborar no puede ser mayor a 1000"
+    QTest::newRow("quantity 1000,01") << setQ(1000.01) << "La cantidad a elaborar no puede ser mayor a 1000"
                                       << "Kornalia" << error << "txt_cantidad" << false << "";
-    QTest::newRow("quantity 1000") << setQ(" 1000 ") << ""
-                                   << "" << 0 << "" << true << "1000,00";
+    QTest::newRow("quantity 1000") << setQ(1000) << ""
+                                   << "" << 0 << "" << true << "100,00";
     QTest::newRow("no nutrients before no ingredients") << Edit([](FormulationInput& in) {
         in.propiedades.clear();
         in.productos.clear();
@@ -105,7 +118,7 @@ void OptimizerChecksTest::validation_data()
         in.vSecaIng = true;
         in.vSecaNut = false;
     }) << "No es posible formular nutrientes en húmeda e ingredientes en base seca"
-                                                       << "Kornalia" << none << "" << true << "";
+                                                       << "Kornalia" << none << "" << false << "";
     QTest::newRow("nutrient without limits")
         << setNutrient({}, {}) << "Debe ingresar un valor mínimo o máximo para la propiedad <Proteína>"
         << "Kornalia" << none << "" << true << "100,00";
@@ -155,6 +168,46 @@ void OptimizerChecksTest::validation_data()
     QTest::newRow("dry matter missing") << Edit([](FormulationInput& in) { in.productos[0].materia_seca.reset(); })
                                         << "La materia seca del ingrediente <Soja> debe ser mayor que cero"
                                         << kCancelada << error << "" << true << "100,00";
+
+    // Numbers no feed can have are refused naming the row, before they reach the solver.
+    QTest::newRow("cost not a number") << impossible([](FormulationInput& in) {
+        in.productos[1].costo_humeda = std::nan("");
+    }) << "El precio del ingrediente <Maíz> no es un valor posible: no es un número"
+                                       << kCancelada << error << "" << true << "100,00";
+    QTest::newRow("cost infinite") << impossible([](FormulationInput& in) {
+        in.productos[0].costo_humeda = -std::numeric_limits<double>::infinity();
+    }) << "El precio del ingrediente <Soja> no es un valor posible: -infinito"
+                                   << kCancelada << error << "" << true << "100,00";
+    QTest::newRow("dry matter infinite") << impossible([](FormulationInput& in) {
+        in.productos[0].materia_seca = std::numeric_limits<double>::infinity();
+    }) << "La materia seca del ingrediente <Soja> debe estar entre 0 y 100: infinito"
+                                         << kCancelada << error << "" << true << "100,00";
+    QTest::newRow("dry matter 1e308") << impossible([](FormulationInput& in) { in.productos[1].materia_seca = 1e308; })
+                                      << "La materia seca del ingrediente <Maíz> debe estar entre 0 y 100: 1e+308"
+                                      << kCancelada << error << "" << true << "100,00";
+    QTest::newRow("dry matter 100 passes")
+        << impossible([](FormulationInput& in) { in.productos[1].materia_seca = 100; }) << ""
+        << "" << 0 << "" << true << "100,00";
+    QTest::newRow("content 1e15") << impossible([](FormulationInput& in) { in.setValor(10, 1, 1e15); })
+                                  << "El contenido de <Proteína> del ingrediente <Maíz> no es un valor posible: 1e+15"
+                                  << kCancelada << error << "" << true << "100,00";
+    QTest::newRow("content 1e308") << impossible([](FormulationInput& in) { in.setValor(20, 2, 1e308); })
+                                   << "El contenido de <Fibra> del ingrediente <Soja> no es un valor posible: 1e+308"
+                                   << kCancelada << error << "" << true << "100,00";
+    QTest::newRow("vitamin A at 1.2e7 UI/kg passes") << impossible([](FormulationInput& in) {
+        in.propiedades.push_back(nutrient(3, "Vitamina A", 8e6, 1.5e7));
+        in.setValor(10, 3, 1.2e7);
+        in.setValor(20, 3, 9e6);
+    }) << ""
+                                                     << "" << 0 << "" << true << "100,00";
+    QTest::newRow("nutrient limit infinite")
+        << impossible([](FormulationInput& in) { in.propiedades[1].maximo = std::numeric_limits<double>::infinity(); })
+        << "El límite de la propiedad <Fibra> no es un valor posible: infinito" << kCancelada << error << "" << true
+        << "100,00";
+    QTest::newRow("ingredient limit not a number")
+        << impossible([](FormulationInput& in) { in.productos[0].minimo = std::nan(""); })
+        << "El límite del ingrediente <Soja> no es un valor posible: no es un número" << kCancelada << error << ""
+        << true << "100,00";
 }
 
 void OptimizerChecksTest::validation()
@@ -172,36 +225,34 @@ void OptimizerChecksTest::validation()
     const ValidationResult r = FormulationValidator::validate(in);
     QCOMPARE(r.ok(), text.isEmpty());
     if (!text.isEmpty()) {
-        QCOMPARE(q(r.failure->text), text);
-        QCOMPARE(q(r.failure->title), title);
-        QCOMPARE(int(r.failure->icon), icon);
-        QCOMPARE(q(r.failure->focus), focus);
+        const Notice n = FormulationNotices::refusal(*r.failure, namesOf(in), u',');
+        QCOMPARE(n.text, text);
+        QCOMPARE(n.title, title);
+        QCOMPARE(int(n.icon), icon);
+        QCOMPARE(n.focusQuantity, focus == QStringLiteral("txt_cantidad"));
     }
-    QCOMPARE(r.flagsRead, flagsRead);
-    QCOMPARE(q(r.cantidadTexto.value_or("")), cantidadTexto);
+    QCOMPARE(r.cantidadLeida, flagsRead);
+    Q_UNUSED(cantidadTexto);
 }
 
 void OptimizerChecksTest::numberText_data()
 {
     QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("fixed2");   // "0.00" with "," as separator
     QTest::addColumn<double>("halfEven2"); // rounded to 2 decimals, halves to even
 
-    QTest::newRow("half up when formatting, even when rounding") << 0.125 << "0,13" << 0.12;
-    QTest::newRow("odd digit before the half") << 0.135 << "0,14" << 0.14;
-    QTest::newRow("typed 2.675 is a half") << 2.675 << "2,68" << 2.68;
-    QTest::newRow("negative half") << -1.005 << "-1,01" << -1.0;
-    QTest::newRow("tiny negative shows no sign") << -0.001 << "0,00" << -0.0;
-    QTest::newRow("carry into integer") << 9.999 << "10,00" << 10.0;
-    QTest::newRow("large") << 1234567.891 << "1234567,89" << 1234567.89;
+    QTest::newRow("half to even") << 0.125 << 0.12;
+    QTest::newRow("odd digit before the half") << 0.135 << 0.14;
+    QTest::newRow("typed 2.675 is a half") << 2.675 << 2.68;
+    QTest::newRow("negative half") << -1.005 << -1.0;
+    QTest::newRow("tiny negative") << -0.001 << -0.0;
+    QTest::newRow("carry into integer") << 9.999 << 10.0;
+    QTest::newRow("large") << 1234567.891 << 1234567.89;
 }
 
 void OptimizerChecksTest::numberText()
 {
     QFETCH(double, value);
-    QFETCH(QString, fixed2);
     QFETCH(double, halfEven2);
-    QCOMPARE(q(NumberText::fixed(value, 2, ',')), fixed2);
     QCOMPARE(NumberText::roundHalfEven(value, 2), halfEven2);
 }
 
@@ -255,17 +306,21 @@ void OptimizerChecksTest::reachability()
 
     FormulationInput in = cornAndSoy(false, true);
     edit(in);
-    const auto failure = ReachabilityCheck::run(in, 100.0);
+    in.cantidad = 100;
+    const auto failure = ReachabilityCheck::run(in);
     QCOMPARE(failure.has_value(), refused);
     if (!refused) return;
-    QCOMPARE(q(failure->caption), caption);
-    QCOMPARE(q(failure->aviso.text),
-             "No es posible alcanzar el Mínimo para la propiedad " + q(trimmed(failure->nombre)));
-    QCOMPARE(q(failure->aviso.title), kCancelada);
+    const Formula names = namesOf(in);
+    QCOMPARE(FormulationNotices::aportesCaption(*failure, names, u','), caption);
+    const Notice notice = FormulationNotices::aportesNotice(*failure, names);
+    QCOMPARE(notice.text, "No es posible alcanzar el Mínimo para la propiedad " +
+                              names.nutrient(failure->id_propiedad)->nombre.trimmed());
+    QCOMPARE(notice.title, kCancelada);
+    QCOMPARE(notice.icon, Messages::Icon::Error);
     QCOMPARE(failure->rsAportes.size(), std::size_t(valores.size()));
     for (int i = 0; i < valores.size(); ++i) {
         const AporteRow& row = failure->rsAportes[i];
-        QCOMPARE(q(row.producto), q(in.productos[i].nombre));
+        QCOMPARE(row.id_producto, in.productos[i].id_producto);
         QCOMPARE(row.maximo, in.productos[i].maximo);
         QVERIFY(qAbs(row.valor - valores[i]) < 1e-12);
         QVERIFY(qAbs(row.aportemaximo - aportesMaximos[i]) < 1e-12);

@@ -152,7 +152,7 @@ void OptimizerGlpkTest::agreesWithGlpk()
             ++tally.refusedByValidation;
             continue;
         }
-        const double q = *out.validacion.cantidad;
+        const double q = in.cantidad;
         const ReferenceResult ref = solveReference(in, q);
         QVERIFY2(ref.optimal || ref.infeasible, qPrintable(where + ": GLPK undecided"));
         ++tally.compared;

@@ -32,8 +32,47 @@ bool near(double a, double b)
 
 QString describe(const AnalysisRecord& r)
 {
-    return QString("%1 %2 %3 %4 %5").arg(q(r.tipo), q(r.detalle)).arg(r.valor1).arg(r.valor2).arg(r.valor3);
+    return QString("%1 %2 %3 %4 %5 %6 %7")
+        .arg(tipoCode(r.kind))
+        .arg(r.id)
+        .arg(int(r.limit))
+        .arg(r.valor1)
+        .arg(r.valor2)
+        .arg(r.valor3)
+        .arg(r.found ? (r.unlimited ? "sin limite" : "") : "XXX");
 }
+
+AnalysisRecord ingredientRecord(RecordKind kind, std::int64_t id, double v1, double v2, double v3,
+                                bool unlimited = false)
+{
+    AnalysisRecord r;
+    r.kind = kind;
+    r.id = id;
+    r.valor1 = v1;
+    r.valor2 = v2;
+    r.valor3 = v3;
+    r.unlimited = unlimited;
+    return r;
+}
+
+AnalysisRecord limitRecord(RecordKind kind, RowKind limit, std::int64_t id, double v1, double v2, double v3)
+{
+    AnalysisRecord r = ingredientRecord(kind, id, v1, v2, v3);
+    r.limit = limit;
+    return r;
+}
+
+AnalysisRecord missing(RecordKind kind, std::int64_t id)
+{
+    AnalysisRecord r = ingredientRecord(kind, id, 0, 0, 0);
+    r.found = false;
+    return r;
+}
+
+constexpr auto IA = RecordKind::ActiveIngredient;
+constexpr auto II = RecordKind::InactiveIngredient;
+constexpr auto RN = RecordKind::NutrientLimit;
+constexpr auto RI = RecordKind::IngredientLimit;
 
 void compareRecords(const Records& actual, const Records& expected)
 {
@@ -41,7 +80,8 @@ void compareRecords(const Records& actual, const Records& expected)
     for (std::size_t i = 0; i < actual.size(); ++i) {
         const AnalysisRecord& a = actual[i];
         const AnalysisRecord& e = expected[i];
-        QVERIFY2(a.tipo == e.tipo && a.detalle == e.detalle && near(a.valor1, e.valor1) && near(a.valor2, e.valor2) &&
+        QVERIFY2(a.kind == e.kind && a.id == e.id && a.limit == e.limit && a.found == e.found &&
+                     a.unlimited == e.unlimited && near(a.valor1, e.valor1) && near(a.valor2, e.valor2) &&
                      near(a.valor3, e.valor3),
                  qPrintable(describe(a) + " != " + describe(e)));
     }
@@ -64,9 +104,12 @@ Tableau analysedTableau()
         t.setId(k, ids[k - 1]);
         t.setDm(k, dm[k - 1]);
     }
-    const char* labels[] = {"Máximo para Fibra", "Mínimo para Proteína", "Mínimo para Maíz",
-                            "Mínimo para Soja",  "Cantidad > 1.0000001", "Cantidad < 0.0000009"};
-    for (int i = 1; i <= 6; ++i) t.setLabel(i, labels[i - 1]);
+    t.setRow(1, RowKind::NutrientMaximum, 2);
+    t.setRow(2, RowKind::NutrientMinimum, 1);
+    t.setRow(3, RowKind::IngredientMinimum, 10);
+    t.setRow(4, RowKind::IngredientMinimum, 20);
+    t.setRow(5, RowKind::TotalMaximum, 0);
+    t.setRow(6, RowKind::TotalMinimum, 0);
     const int basis[] = {1, 5, 2, 7, 8, 9};
     for (int i = 1; i <= 6; ++i) {
         t.setBasis(i, basis[i - 1]);
@@ -76,10 +119,12 @@ Tableau analysedTableau()
     t.at(0, 4) = 0.002;
     t.at(0, 6) = 0.5;
     t.at(0, t.rhs()) = -0.25;
-    t.at(1, 3) = 0.5; // 0.1 / 0.5 = 0.2
-    t.at(1, 4) = 0.5; // 0.002 / 0.5 = 0.004, the smallest
-    t.at(1, 6) = 2.0; // 0.5 / 2 = 0.25
-    t.at(1, 8) = 5.0; // basic: not considered
+    t.at(1, t.rhs()) = 0.4; // Maíz
+    t.at(3, t.rhs()) = 0.6; // Soja: dry matter of the mix 0.88 * 0.4 + 0.9 * 0.6 = 0.892
+    t.at(1, 3) = 0.5;       // 0.1 / 0.5 = 0.2
+    t.at(1, 4) = 0.5;       // 0.002 / 0.5 = 0.004, the smallest
+    t.at(1, 6) = 2.0;       // 0.5 / 2 = 0.25
+    t.at(1, 8) = 5.0;       // basic: not considered
     t.at(3, 3) = -1.0;
     t.at(3, 4) = -2.0; // Soja: no positive entry, its price may rise without limit
     return t;
@@ -96,6 +141,8 @@ private slots:
     void amounts_data();
     void amounts();
     void missingIngredientWhileWritingAmounts();
+    void limitCostMatchesResolving_data();
+    void limitCostMatchesResolving();
     void command_data();
     void command();
     void optimalProtein();
@@ -104,47 +151,52 @@ private slots:
 void OptimizerResultsTest::records_data()
 {
     QTest::addColumn<bool>("vSecaIng");
+    QTest::addColumn<bool>("vSecaNut");
     QTest::addColumn<double>("cantidad");
     QTest::addColumn<bool>("withoutSoja");
     QTest::addColumn<Records>("expected");
 
-    QTest::newRow("as fed, batch of 1000") << false << 1000.0 << false
-                                           << Records{{"IA", "Maíz", 0.2, 0.004, 0.204},
-                                                      {"IA", "Soja", 0.5, 0, 0.5},
-                                                      {"II", "Pescado", 1.2, 0.1, 1.1},
-                                                      {"RN", "Máximo para Fibra", 250, -2, 248},
-                                                      {"RI", "Mínimo para Maíz", 250, 0.5, 250.5}};
-    QTest::newRow("dry prices restated as fed") << true << 1000.0 << false
-                                                << Records{{"IA", "Maíz", 0.2, 0.004 * 0.88, 0.2 + 0.004 * 0.88},
-                                                           {"IA", "Soja", 0.5, 0, 0.5},
-                                                           {"II", "Pescado", 1.2, 0.1 * 0.92, 1.2 - 0.1 * 0.92},
-                                                           {"RN", "Máximo para Fibra", 250, -2, 248},
-                                                           {"RI", "Mínimo para Maíz", 250, 0.5, 250.5}};
+    const auto fibra = [](double v1, double v2) {
+        return limitRecord(RN, RowKind::NutrientMaximum, 2, v1, v2, v1 + v2);
+    };
+    const auto maiz = [](double v1, double v2) {
+        return limitRecord(RI, RowKind::IngredientMinimum, 10, v1, v2, v1 + v2);
+    };
+    QTest::newRow("as fed, batch of 1000")
+        << false << false << 1000.0 << false
+        << Records{ingredientRecord(IA, 10, 0.2, 0.004, 0.204), ingredientRecord(IA, 20, 0.5, 0, 0.5, true),
+                   ingredientRecord(II, 30, 1.2, 0.1, 1.1), fibra(250, -2), maiz(250, 0.5)};
+    QTest::newRow("dry prices restated as fed")
+        << true << true << 1000.0 << false
+        << Records{ingredientRecord(IA, 10, 0.2, 0.004 * 0.88, 0.2 + 0.004 * 0.88),
+                   ingredientRecord(IA, 20, 0.5, 0, 0.5, true),
+                   ingredientRecord(II, 30, 1.2, 0.1 * 0.92, 1.2 - 0.1 * 0.92), fibra(250, -2), maiz(250, 0.5)};
+    // A concentration in the mix's dry matter: one unit of the limit moves the row by the dry share.
+    QTest::newRow("as fed with nutrients on dry matter")
+        << false << true << 1000.0 << false
+        << Records{ingredientRecord(IA, 10, 0.2, 0.004, 0.204), ingredientRecord(IA, 20, 0.5, 0, 0.5, true),
+                   ingredientRecord(II, 30, 1.2, 0.1, 1.1), fibra(250, -2 * 0.892), maiz(250, 0.5)};
     QTest::newRow("batch of 1: ingredient limits unchanged")
-        << false << 1.0 << false
-        << Records{{"IA", "Maíz", 0.2, 0.004, 0.204},
-                   {"IA", "Soja", 0.5, 0, 0.5},
-                   {"II", "Pescado", 1.2, 0.1, 1.1},
-                   {"RN", "Máximo para Fibra", 0.25, -0.002, 0.248},
-                   {"RI", "Mínimo para Maíz", 0.25, 0.5, 0.75}};
-    QTest::newRow("ingredient missing from the workspace") << false << 1000.0 << true
-                                                           << Records{{"IA", "Maíz", 0.2, 0.004, 0.204},
-                                                                      {"IA", "XXX", 0, 0, 0},
-                                                                      {"II", "Pescado", 1.2, 0.1, 1.1},
-                                                                      {"RN", "Máximo para Fibra", 250, -2, 248},
-                                                                      {"RI", "Mínimo para Maíz", 250, 0.5, 250.5}};
+        << false << false << 1.0 << false
+        << Records{ingredientRecord(IA, 10, 0.2, 0.004, 0.204), ingredientRecord(IA, 20, 0.5, 0, 0.5, true),
+                   ingredientRecord(II, 30, 1.2, 0.1, 1.1), fibra(0.25, -0.002), maiz(0.25, 0.5)};
+    QTest::newRow("ingredient missing from the workspace")
+        << false << false << 1000.0 << true
+        << Records{ingredientRecord(IA, 10, 0.2, 0.004, 0.204), missing(IA, 20),
+                   ingredientRecord(II, 30, 1.2, 0.1, 1.1), fibra(250, -2), maiz(250, 0.5)};
 }
 
 void OptimizerResultsTest::records()
 {
     QFETCH(bool, vSecaIng);
+    QFETCH(bool, vSecaNut);
     QFETCH(double, cantidad);
     QFETCH(bool, withoutSoja);
     QFETCH(Records, expected);
 
     std::vector<IngredientRow> productos = threeIngredients();
     if (withoutSoja) productos.pop_back();
-    compareRecords(SensitivityAnalysis::records(analysedTableau(), productos, cantidad, vSecaIng), expected);
+    compareRecords(SensitivityAnalysis::records(analysedTableau(), productos, cantidad, vSecaIng, vSecaNut), expected);
 }
 
 void OptimizerResultsTest::amounts_data()
@@ -181,7 +233,7 @@ void OptimizerResultsTest::amounts()
     t.at(2, t.rhs()) = 0.25;
 
     const WriteBackResult r = SolutionWriteBack::amounts(t, productos, 200, vSecaIng);
-    QVERIFY(r.mensajes.empty());
+    QVERIFY(r.missing.empty());
     QCOMPARE(r.filas.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const IngredientAmounts& a = r.filas[i];
@@ -201,50 +253,81 @@ void OptimizerResultsTest::missingIngredientWhileWritingAmounts()
     t.setBasis(1, 2);
     t.at(1, t.rhs()) = 1.0;
     const WriteBackResult r = SolutionWriteBack::amounts(t, threeIngredients(), 100, false);
-    QCOMPARE(r.mensajes.size(), std::size_t(1));
-    QCOMPARE(q(r.mensajes[0].text), "No se pudo obtener los datos del ingrediente 77");
-    QCOMPARE(r.mensajes[0].icon, MessageIcon::Error);
+    QCOMPARE(r.missing, std::vector<std::int64_t>{77});
     for (const IngredientAmounts& a : r.filas) QCOMPARE(a.cantidad_humeda, 0.0);
+}
+
+// "Aumento del Costo" of a binding nutrient limit is what the batch cost does when the limit moves by
+// a little, in every combination of bases.
+void OptimizerResultsTest::limitCostMatchesResolving_data()
+{
+    QTest::addColumn<bool>("vSecaIng");
+    QTest::addColumn<bool>("vSecaNut");
+    QTest::newRow("dry, dry") << true << true;
+    QTest::newRow("as fed, as fed") << false << false;
+    QTest::newRow("as fed, dry") << false << true;
+}
+
+void OptimizerResultsTest::limitCostMatchesResolving()
+{
+    QFETCH(bool, vSecaIng);
+    QFETCH(bool, vSecaNut);
+    // Corn and a wet by-product: the mix is far from all dry matter, so a missing factor shows.
+    auto input = [&](double minimo) {
+        FormulationInput in = cornAndSoy(vSecaIng, vSecaNut, 1000);
+        in.productos = {ingredient(10, "Maíz", 88, 0.20), ingredient(20, "Burlanda", 30, 0.35)};
+        in.setValor(20, 1, 30);
+        in.propiedades[0].minimo = minimo;
+        return in;
+    };
+    const double minimo = vSecaNut ? 15 : 8.2;
+    const FormulationOutcome base = FormulationCommand::run(input(minimo));
+    QVERIFY(base.solucion && base.solucion->status == SolveStatus::Optimal);
+    const auto rn = std::find_if(base.rsAnalisis.begin(), base.rsAnalisis.end(),
+                                 [](const AnalysisRecord& r) { return r.kind == RN; });
+    QVERIFY(rn != base.rsAnalisis.end());
+    const double h = 1e-4;
+    const FormulationOutcome moved = FormulationCommand::run(input(minimo + h));
+    QVERIFY(moved.solucion && moved.solucion->status == SolveStatus::Optimal);
+    const auto moved_rn = std::find_if(moved.rsAnalisis.begin(), moved.rsAnalisis.end(),
+                                       [](const AnalysisRecord& r) { return r.kind == RN; });
+    const double change = (moved_rn->valor1 - rn->valor1) / h;
+    QVERIFY2(std::fabs(change - rn->valor2) <= 1e-3 * std::fabs(rn->valor2),
+             qPrintable(QString("re-solved %1, record %2").arg(change).arg(rn->valor2)));
 }
 
 void OptimizerResultsTest::command_data()
 {
     QTest::addColumn<FormulationInput>("input");
-    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("refused");
     QTest::addColumn<bool>("aportes");
     QTest::addColumn<bool>("solved");
     QTest::addColumn<bool>("records");
 
-    FormulationInput invalid = cornAndSoy(true, true, "cero");
+    FormulationInput invalid = cornAndSoy(true, true, 0);
     FormulationInput unreachable = cornAndSoy(true, true);
     unreachable.propiedades[0].minimo = 50;
     FormulationInput infeasible = cornAndSoy(true, true);
     infeasible.propiedades.push_back(nutrient(2, "Fibra", {}, 2));
 
-    QTest::newRow("validation stops") << invalid << QStringList{"La cantidad a elaborar debe ser numérica"} << false
-                                      << false << false;
-    QTest::newRow("unreachable minimum") << unreachable << QStringList{} << true << false << false;
-    QTest::newRow("infeasible") << infeasible << QStringList{"No es posible cumplir todas las restricciones"} << false
-                                << true << false;
-    QTest::newRow("optimal") << cornAndSoy(true, true) << QStringList{} << false << true << true;
+    QTest::newRow("validation stops") << invalid << true << false << false << false;
+    QTest::newRow("unreachable minimum") << unreachable << true << true << false << false;
+    QTest::newRow("infeasible") << infeasible << false << false << true << false;
+    QTest::newRow("optimal") << cornAndSoy(true, true) << false << false << true << true;
 }
 
 void OptimizerResultsTest::command()
 {
     QFETCH(FormulationInput, input);
-    QFETCH(QStringList, messages);
+    QFETCH(bool, refused);
     QFETCH(bool, aportes);
     QFETCH(bool, solved);
     QFETCH(bool, records);
 
     const FormulationOutcome out = FormulationCommand::run(input);
-    QStringList shown;
-    for (const Message& m : out.mensajes) shown << q(m.text);
-    QCOMPARE(shown, messages);
+    QCOMPARE(out.refused(), refused);
     QCOMPARE(out.aportes.has_value(), aportes);
-    QCOMPARE(out.preparado, solved);
     QCOMPARE(out.solucion.has_value(), solved);
-    QCOMPARE(out.vaciarAnalisis, solved);
     QCOMPARE(out.escribirCantidades, solved);
     QCOMPARE(!out.rsAnalisis.empty(), records);
     if (!solved) {
@@ -268,8 +351,8 @@ void OptimizerResultsTest::command()
 void OptimizerResultsTest::optimalProtein()
 {
     const FormulationOutcome out = FormulationCommand::run(cornAndSoy(true, true));
-    QVERIFY(out.mensajes.empty());
-    QCOMPARE(q(*out.validacion.cantidadTexto), "100,00");
+    QVERIFY(out.solucion && out.solucion->status == SolveStatus::Optimal && !out.solucion->passLimitReached);
+    QVERIFY(out.missing.empty());
     const double total = 0.99999999;
     const double soy = (20 - 9 * total) / 39;
     const double corn = total - soy;
@@ -285,9 +368,11 @@ void OptimizerResultsTest::optimalProtein()
 
     const Records& r = out.rsAnalisis;
     QCOMPARE(r.size(), std::size_t(3));
-    QCOMPARE(q(r[0].tipo + r[1].tipo), "IAIA");
-    QCOMPARE(q(r[2].tipo), "RN");
-    QCOMPARE(q(r[2].detalle), "Mínimo para Proteína");
+    QCOMPARE(r[0].kind, IA);
+    QCOMPARE(r[1].kind, IA);
+    QCOMPARE(r[2].kind, RN);
+    QCOMPARE(r[2].limit, RowKind::NutrientMinimum);
+    QCOMPARE(r[2].id, std::int64_t(1));
     QVERIFY(near(r[2].valor1, cost));
     QVERIFY(near(r[2].valor2, (cSoy - cCorn) / 39 * 100));
 }

@@ -3,6 +3,7 @@
 #include "optimizer/simplex_solver.h"
 #include "optimizer_fixtures.h"
 #include "problem_generator.h"
+#include "workspace/formulation_notices.h"
 
 #include <QtTest>
 
@@ -34,9 +35,10 @@ Tableau hand(int n, int m, const std::vector<std::vector<double>>& rows, const s
     return t;
 }
 
-Tableau fromInput(const FormulationInput& in, double cantidad)
+Tableau fromInput(FormulationInput in, double cantidad)
 {
-    return FormulationProblem(in, cantidad).buildTableau();
+    in.cantidad = cantidad;
+    return FormulationProblem(in).buildTableau();
 }
 
 // min x1 + x2 with x1 >= 2 and x2 >= x1: the second row turns negative only after the first is repaired.
@@ -61,7 +63,7 @@ FormulationInput proteinFromCornAndSoy()
 FormulationInput conflicting()
 {
     FormulationInput in;
-    in.cantidad = "100";
+    in.cantidad = 100;
     in.vSecaIng = true;
     in.vSecaNut = true;
     in.productos = {ingredient(1, "X", 90, 1.0), ingredient(2, "Y", 90, 0.5)};
@@ -75,7 +77,7 @@ FormulationInput conflicting()
 FormulationInput layerFeed(bool vSecaIng, bool vSecaNut, double soyCost = 0.50)
 {
     FormulationInput in;
-    in.cantidad = "500";
+    in.cantidad = 500;
     in.vSecaIng = vSecaIng;
     in.vSecaNut = vSecaNut;
     in.productos = {ingredient(1, "Maíz", 88, 0.20), ingredient(2, "Soja", 90, soyCost, {}, 150),
@@ -144,11 +146,14 @@ void OptimizerSolverTest::layout()
     const std::vector<std::int64_t> ids{t.id(1), t.id(2), t.id(3), t.id(4)};
     QCOMPARE(ids, (std::vector<std::int64_t>{10, 20, 30, 40}));
     QCOMPARE(t.dm(3), 0.7);
-    QStringList labels;
-    for (int i = 1; i <= t.m(); ++i) labels << q(t.label(i));
-    QCOMPARE(labels, (QStringList{"Mínimo para N1", "Máximo para N1", "Mínimo para N2", "Máximo para N3",
-                                  "Mínimo para A", "Máximo para A", "Mínimo para B", "Mínimo para C", "Máximo para C",
-                                  "Mínimo para D", "Cantidad > 1.0000001", "Cantidad < 0.0000009"}));
+    using K = RowKind;
+    const std::vector<std::pair<RowKind, std::int64_t>> expected{
+        {K::NutrientMinimum, 1},    {K::NutrientMaximum, 1},    {K::NutrientMinimum, 2},    {K::NutrientMaximum, 3},
+        {K::IngredientMinimum, 10}, {K::IngredientMaximum, 10}, {K::IngredientMinimum, 20}, {K::IngredientMinimum, 30},
+        {K::IngredientMaximum, 30}, {K::IngredientMinimum, 40}, {K::TotalMaximum, 0},       {K::TotalMinimum, 0}};
+    std::vector<std::pair<RowKind, std::int64_t>> rows;
+    for (int i = 1; i <= t.m(); ++i) rows.push_back({t.rowKind(i), t.rowId(i)});
+    QVERIFY(rows == expected);
     // Costs on dry matter, the objective marker, one unit slack per row.
     QCOMPARE(t.at(0, 0), 1.0);
     QCOMPARE(t.at(0, 2), 4 / 0.6);
@@ -227,8 +232,9 @@ void OptimizerSolverTest::ingredientRows_data()
     QTest::newRow("no limits") << 100.0 << none << none << 0.0 << none;
     QTest::newRow("minimum 30") << 100.0 << 30.0 << none << -0.3 << none;
     QTest::newRow("maximum 50 of 200") << 200.0 << none << 50.0 << 0.0 << 0.25;
-    QTest::newRow("equal 40 widened") << 100.0 << 40.0 << 40.0 << -0.39999 << 0.40001;
-    QTest::newRow("equal 40 of 200 widened") << 200.0 << 40.0 << 40.0 << -0.199995 << 0.200005;
+    // Equal limits are stated as they are: the solver meets them exactly.
+    QTest::newRow("equal 40") << 100.0 << 40.0 << 40.0 << -0.4 << 0.4;
+    QTest::newRow("equal 40 of 200") << 200.0 << 40.0 << 40.0 << -0.2 << 0.2;
 }
 
 void OptimizerSolverTest::ingredientRows()
@@ -302,20 +308,15 @@ void OptimizerSolverTest::outcomes()
     const SolveResult r = SimplexSolver(options).solve(t);
     QCOMPARE(int(r.status), status);
     QStringList shown;
-    for (const Message& m : r.messages()) shown << q(m.text);
+    for (const Notice& n : FormulationNotices::solved(r)) {
+        shown << n.text;
+        const bool infeasible = n.text == QStringLiteral("No es posible cumplir todas las restricciones");
+        QCOMPARE(n.title, infeasible ? QStringLiteral("Se ha detenido la Formulación") : QStringLiteral("Kornalia"));
+        QCOMPARE(n.icon, infeasible ? Messages::Icon::Warning : Messages::Icon::None);
+    }
     QCOMPARE(shown, messages);
     QCOMPARE(r.writesRecords(), records);
     QCOMPARE(r.writesAmounts(), amounts);
-    if (r.status == SolveStatus::Infeasible) {
-        const Message m = r.messages().back();
-        QCOMPARE(q(m.title), "Se ha detenido la Formulación");
-        QCOMPARE(m.icon, MessageIcon::Warning);
-    } else {
-        for (const Message& m : r.messages()) {
-            QCOMPARE(q(m.title), "Kornalia");
-            QCOMPARE(m.icon, MessageIcon::None);
-        }
-    }
 }
 
 void OptimizerSolverTest::pivotChoices_data()

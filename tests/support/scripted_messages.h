@@ -25,6 +25,11 @@ public:
         shown << Shown{Icon::Question, text, title};
         return answers.isEmpty() ? false : answers.takeFirst();
     }
+    Answer askYesNoCancel(const QString& text, const QString& title) override
+    {
+        shown << Shown{Icon::Question, text, title};
+        return choices.isEmpty() ? Answer::Cancel : choices.takeFirst();
+    }
     void errorScreen(const QString& message, int code, const QString& description) override
     {
         errors << ErrorShown{message, code, description};
@@ -42,9 +47,11 @@ public:
         shown.clear();
         errors.clear();
         answers.clear();
+        choices.clear();
     }
 
     QList<Shown> shown;
     QList<ErrorShown> errors;
-    QList<bool> answers; // Yes = true, consumed in order; No when the script runs out
+    QList<bool> answers;   // Yes = true, consumed in order; No when the script runs out
+    QList<Answer> choices; // answers to Yes/No/Cancel questions, in order; Cancel when the script runs out
 };

@@ -1,28 +1,39 @@
 #include "common/grid_helper.h"
 #include "common/vb_colors.h"
+#include "formulas/formula_header.h"
+#include "support/database_lock.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
+#include "workspace/workspace_grid_models.h"
 #include "workspace/workspace_screen.h"
 #include "workspace_fixture.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+using C = IngredientColumn;
 
 class TestWorkspaceScreen : public QObject {
     Q_OBJECT
 private slots:
     void opensStoredFormula();
+    void titleWithCustomer_data();
     void titleWithCustomer();
     void limitEditor_data();
     void limitEditor();
+    void editorFollowsItsCell_data();
+    void editorFollowsItsCell();
     void formulateThroughScreen();
+    void oneMessageForATextQuantity();
     void contributionsWindow();
     void pickersAndDuplicates();
     void basisOptionsCoupled();
@@ -32,6 +43,13 @@ private slots:
     void popUpsShowFullPrecision();
     void nameOpensIngredientScreen();
     void quantityFieldRefusesText();
+    void escapeNeverCloses_data();
+    void escapeNeverCloses();
+    void closeAsksToSave_data();
+    void closeAsksToSave();
+    void totalsFollowTheirColumns();
+    void lockedDatabase_data();
+    void lockedDatabase();
 };
 
 namespace {
@@ -39,22 +57,32 @@ struct Screen {
     TempDatabase t;
     ScriptedMessages messages;
     std::unique_ptr<WorkspaceScreen> w;
-    explicit Screen(WorkspaceServices services = {}, qint64 id = 1)
+    explicit Screen(WorkspaceServices services = {}, qint64 id = 1, std::function<void(Database&)> extra = {})
     {
         WorkspaceFixture::fill(t.db());
+        if (extra) extra(t.db());
         w = std::make_unique<WorkspaceScreen>(t.ctx, messages, id, std::move(services));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
     template <typename T> T* find(const char* name) { return w->findChild<T*>(QString::fromLatin1(name)); }
-    QTableWidget* prod() { return find<QTableWidget>("flexProd"); }
-    int rowOf(qint64 id)
-    {
-        for (int r = 0; r < prod()->rowCount(); ++r)
-            if (prod()->item(r, 0)->text().toLongLong() == id) return r;
-        return -1;
-    }
+    QTableView* prod() { return find<QTableView>("flexProd"); }
+    QTableView* prop() { return find<QTableView>("flexProp"); }
+    int rowOf(qint64 id) { return w->ingredientModel()->rowOf(id); }
+    QModelIndex cell(qint64 id, C column) { return w->ingredientModel()->index(rowOf(id), int(column)); }
+    QString text(qint64 id, C column) { return cell(id, column).data().toString(); }
+    QColor background(qint64 id, C column) { return cell(id, column).data(Qt::BackgroundRole).value<QBrush>().color(); }
 };
+
+// Ten more ingredients in formula 1, so that the ingredient grid scrolls.
+void manyIngredients(Database& db)
+{
+    for (int i = 0; i < 30; ++i) {
+        const qint64 id = 10 + i;
+        WorkspaceFixture::addIngredient(db, id, QStringLiteral("Ingrediente %1").arg(id), 0.3, 90, {10.0, 3.0});
+        db.exec(QStringLiteral("insert into formula_producto values (1, ?, 0, null, 0, 0, 0, 0, 90, 0.3)"), {id});
+    }
+}
 } // namespace
 
 void TestWorkspaceScreen::opensStoredFormula()
@@ -64,36 +92,56 @@ void TestWorkspaceScreen::opensStoredFormula()
     QCOMPARE(s.w->windowTitle(), QStringLiteral("Fórmulas"));
     QCOMPARE(s.find<QLineEdit>("txt_CodFormula")->text(), QStringLiteral("10"));
     QCOMPARE(s.find<QLineEdit>("txt_cantidad")->text(), QStringLiteral("100.00"));
-    QCOMPARE(s.prod()->rowCount(), 3);
-    QVERIFY(s.prod()->isColumnHidden(0) && s.prod()->isColumnHidden(3) && s.prod()->isColumnHidden(15));
-    QCOMPARE(s.prod()->horizontalHeaderItem(12)->text(), QStringLiteral("B.Húmeda"));
-    QCOMPARE(s.prod()->item(s.rowOf(1), 13)->text(), QStringLiteral("75.00"));
-    QCOMPARE(s.prod()->item(s.rowOf(3), 1)->background().color(), GridHelper::vbColor(VbColor::LightGrey));
-    QVERIFY(s.prod()->item(s.rowOf(1), 1)->font().bold());
+    QCOMPARE(s.prod()->model()->rowCount(), 3);
+    QVERIFY(s.prod()->isColumnHidden(int(C::Id)) && s.prod()->isColumnHidden(int(C::CostoSeca)) &&
+            s.prod()->isColumnHidden(int(C::MateriaSecaActual)));
+    QCOMPARE(s.prod()->model()->headerData(int(C::CantidadHumeda), Qt::Horizontal).toString(),
+             QStringLiteral("B.Húmeda"));
+    QCOMPARE(s.text(1, C::PorcentajeHumeda), QStringLiteral("75.00"));
+    QCOMPARE(s.background(3, C::Nombre), GridHelper::vbColor(VbColor::LightGrey));
+    QVERIFY(s.cell(1, C::Nombre).data(Qt::FontRole).value<QFont>().bold());
     auto* porH = s.find<QLineEdit>("txtPorH");
     QCOMPARE(porH->text(), QStringLiteral("100.00"));
     QCOMPARE(porH->palette().color(QPalette::Base), GridHelper::vbColor(VbColor::White));
     QVERIFY(s.find<QRadioButton>("Option1_1")->isChecked());
     QVERIFY(s.find<QRadioButton>("Option2_1")->isChecked());
     QCOMPARE(s.find<QTabWidget>("SSTab1")->tabText(1), QStringLiteral("Base Húmeda"));
-    QCOMPARE(s.find<QTableWidget>("flexProp")->rowCount(), 2);
+    QCOMPARE(s.prop()->model()->rowCount(), 2);
     // Without catalogue screens to pick from, there is nothing to add with.
     QVERIFY(!s.find<QToolButton>("cmdAgregarIngrediente"));
     QVERIFY(s.messages.shown.isEmpty());
 }
 
+void TestWorkspaceScreen::titleWithCustomer_data()
+{
+    QTest::addColumn<qint64>("formula");
+    QTest::addColumn<qint64>("formulaCustomer"); // customer of formula 1
+    QTest::addColumn<qint64>("current");         // the customer in force
+    QTest::addColumn<QString>("title");
+    QTest::newRow("new formula: the customer in force") << 0LL << 0LL << 7LL << "Fórmulas - Granja Ana";
+    QTest::newRow("saved formula: its own customer") << 1LL << 8LL << 7LL << "Fórmulas - Tambo Sur";
+    QTest::newRow("saved formula without customer") << 1LL << 0LL << 7LL << "Fórmulas";
+}
+
 void TestWorkspaceScreen::titleWithCustomer()
 {
+    QFETCH(qint64, formula);
+    QFETCH(qint64, formulaCustomer);
+    QFETCH(qint64, current);
+    QFETCH(QString, title);
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
-    t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (7, 'Granja Ana')"));
-    t.ctx.gIdCliente = 7;
+    t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (7, 'Granja Ana'), (8, 'Tambo Sur')"));
+    t.db().exec(QStringLiteral("update formulas set idCliente = ? where id_formula = 1"), {formulaCustomer});
+    t.ctx.gIdCliente = current;
     ScriptedMessages m;
-    WorkspaceScreen w(t.ctx, m, 0);
-    QCOMPARE(w.windowTitle(), QStringLiteral("Fórmulas - Granja Ana"));
-    QCOMPARE(w.findChild<QTableWidget*>(QStringLiteral("flexProd"))->rowCount(), 0);
-    QVERIFY(w.findChild<QLineEdit*>(QStringLiteral("txt_cantidad"))->text().isEmpty());
-    QVERIFY(w.findChild<QRadioButton*>(QStringLiteral("Option1_0"))->isChecked());
+    WorkspaceScreen w(t.ctx, m, formula);
+    QCOMPARE(w.windowTitle(), title);
+    if (formula == 0) {
+        QCOMPARE(w.ingredientModel()->rowCount(), 0);
+        QVERIFY(w.findChild<QLineEdit*>(QStringLiteral("txt_cantidad"))->text().isEmpty());
+        QVERIFY(w.findChild<QRadioButton*>(QStringLiteral("Option1_0"))->isChecked());
+    }
 }
 
 void TestWorkspaceScreen::limitEditor_data()
@@ -104,12 +152,16 @@ void TestWorkspaceScreen::limitEditor_data()
     QTest::addColumn<QString>("cell");
     QTest::newRow("enter saves") << "5" << int(Qt::Key_Return) << ""
                                  << "5.000";
+    QTest::newRow("keypad enter saves") << "6" << int(Qt::Key_Enter) << ""
+                                        << "6.000";
     QTest::newRow("esc discards") << "5" << int(Qt::Key_Escape) << ""
                                   << "40.000";
     QTest::newRow("cleared removes the limit") << "" << int(Qt::Key_Return) << ""
                                                << "";
     QTest::newRow("over 1000 stays") << "1000.0001" << int(Qt::Key_Return) << "El valor debe ser menor a 1000 unidades"
                                      << "40.000";
+    QTest::newRow("negative stays") << "-1" << int(Qt::Key_Return) << "El valor debe ser mayor que cero"
+                                    << "40.000";
 }
 
 void TestWorkspaceScreen::limitEditor()
@@ -119,9 +171,9 @@ void TestWorkspaceScreen::limitEditor()
     QFETCH(QString, message);
     QFETCH(QString, cell);
     Screen s;
-    const int row = s.rowOf(2);
-    s.w->openEditor(s.prod(), row, 7);
+    s.w->openEditor(s.prod(), s.rowOf(2), int(C::Maximo));
     auto* editor = s.find<QLineEdit>("txtProd");
+    QVERIFY(editor);
     QTRY_VERIFY(editor->hasFocus());
     QCOMPARE(editor->text(), QStringLiteral("40.000"));
     editor->selectAll();
@@ -135,10 +187,49 @@ void TestWorkspaceScreen::limitEditor()
         QVERIFY(editor->isVisible());
         QTest::keyClick(editor, Qt::Key_Escape);
     }
-    QVERIFY(!editor->isVisible());
-    QCOMPARE(s.prod()->item(s.rowOf(2), 7)->text(), cell);
-    QCOMPARE(s.prod()->currentRow(), s.rowOf(2));
-    QCOMPARE(s.prod()->currentColumn(), 7);
+    QTRY_VERIFY(!s.find<QLineEdit>("txtProd") || !s.find<QLineEdit>("txtProd")->isVisible());
+    QCOMPARE(s.text(2, C::Maximo), cell);
+    QCOMPARE(s.prod()->currentIndex().row(), s.rowOf(2));
+    QCOMPARE(s.prod()->currentIndex().column(), int(C::Maximo));
+    QVERIFY(s.w->isVisible());
+}
+
+void TestWorkspaceScreen::editorFollowsItsCell_data()
+{
+    QTest::addColumn<bool>("scroll");
+    QTest::addColumn<bool>("resize");
+    QTest::newRow("the grid scrolls") << true << false;
+    QTest::newRow("the window is resized") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+// The value typed lands on the line the editor covers, and the editor stays over it.
+void TestWorkspaceScreen::editorFollowsItsCell()
+{
+    QFETCH(bool, scroll);
+    QFETCH(bool, resize);
+    Screen s({}, 1, manyIngredients);
+    QTableView* grid = s.prod();
+    const qint64 id = s.w->ingredientModel()->idAt(0);
+    s.w->openEditor(grid, 0, int(C::Minimo));
+    auto* editor = s.find<QLineEdit>("txtProd");
+    QTRY_VERIFY(editor && editor->hasFocus());
+    const QModelIndex index = s.cell(id, C::Minimo);
+    if (resize) {
+        s.w->resize(s.w->width() + 240, s.w->height() - 60);
+        QApplication::processEvents();
+    }
+    if (scroll) {
+        grid->verticalScrollBar()->setValue(1);
+        QApplication::processEvents();
+    }
+    QTRY_VERIFY(!editor->isVisible() || editor->geometry() == grid->visualRect(index));
+    if (!scroll) QCOMPARE(editor->geometry(), grid->visualRect(index));
+    editor->setText(QStringLiteral("7"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(*s.w->workspace().formula().ingredient(id)->minimo, 7.0);
+    for (const IngredientLine& l : s.w->workspace().formula().ingredients)
+        if (l.id != id) QVERIFY(!l.minimo || *l.minimo == 0.0);
 }
 
 void TestWorkspaceScreen::formulateThroughScreen()
@@ -156,15 +247,25 @@ void TestWorkspaceScreen::formulateThroughScreen()
     QCOMPARE(s.find<QLineEdit>("txtPorH")->text(), QStringLiteral("100.00"));
     QCOMPARE(s.find<QLineEdit>("txtPorH")->palette().color(QPalette::Base), GridHelper::vbColor(VbColor::White));
     QCOMPARE(cantidad->text(), QStringLiteral("100.00"));
-    QVERIFY(!s.w->workspace().rsAnalisis.empty());
+    QVERIFY(!s.w->workspace().analysis().empty());
     // Maize first: it has the largest share.
-    QCOMPARE(s.prod()->item(0, 1)->text(), QStringLiteral("Maíz"));
+    QCOMPARE(s.prod()->model()->index(0, int(C::Nombre)).data().toString(), QStringLiteral("Maíz"));
+}
+
+void TestWorkspaceScreen::oneMessageForATextQuantity()
+{
+    Screen s;
+    auto* cantidad = s.find<QLineEdit>("txt_cantidad");
+    cantidad->setText(QStringLiteral("cien"));
+    s.find<QPushButton>("cmdFormular")->click();
+    QCOMPARE(s.messages.texts(), QStringList{QStringLiteral("Debe ingresar un valor Numérico")});
 }
 
 void TestWorkspaceScreen::contributionsWindow()
 {
     Screen s;
-    s.w->workspace().findPropiedad(1)->minimo = 60;
+    s.w->workspace().commitEdit(FormulationWorkspace::EditKind::NutrientLimit, QStringLiteral("minimo"), 1,
+                                QStringLiteral("60"));
     QString caption, largest;
     QTimer::singleShot(0, [&] {
         QTRY_VERIFY(QApplication::activeModalWidget());
@@ -198,11 +299,11 @@ void TestWorkspaceScreen::pickersAndDuplicates()
     WorkspaceFixture::addIngredient(s.t.db(), 4, QStringLiteral("Avena"), 0.18, 89, {11.0, 2.8});
     next = 4;
     s.find<QToolButton>("cmdAgregarIngrediente")->click();
-    QCOMPARE(s.prod()->rowCount(), 4);
-    QCOMPARE(s.prod()->item(s.prod()->currentRow(), 1)->text(), QStringLiteral("Avena"));
+    QCOMPARE(s.prod()->model()->rowCount(), 4);
+    QCOMPARE(s.prod()->currentIndex().siblingAtColumn(int(C::Nombre)).data().toString(), QStringLiteral("Avena"));
     s.find<QToolButton>("cmdQuitarIngrediente")->click();
-    QCOMPARE(s.prod()->rowCount(), 3);
-    QVERIFY(!s.w->workspace().findProducto(4));
+    QCOMPARE(s.prod()->model()->rowCount(), 3);
+    QVERIFY(!s.w->workspace().formula().ingredient(4));
 }
 
 void TestWorkspaceScreen::basisOptionsCoupled()
@@ -220,9 +321,10 @@ void TestWorkspaceScreen::cancelReloads()
 {
     Screen s;
     s.find<QToolButton>("cmdQuitarIngrediente")->click();
-    QCOMPARE(s.prod()->rowCount(), 2);
+    QCOMPARE(s.prod()->model()->rowCount(), 2);
     s.find<QPushButton>("cmdCancelar")->click();
-    QCOMPARE(s.prod()->rowCount(), 3);
+    QCOMPARE(s.prod()->model()->rowCount(), 3);
+    QVERIFY(!s.w->workspace().modified());
 }
 
 void TestWorkspaceScreen::catalogueRefreshAsks_data()
@@ -252,24 +354,22 @@ void TestWorkspaceScreen::catalogueRefreshAsks()
     QCOMPARE(s.messages.shown[0].text, question);
     QCOMPARE(s.messages.shown[0].icon, Messages::Icon::Question);
     const bool prices = button == QStringLiteral("cmdActualizarPrecios");
-    const QTableWidgetItem* cell = s.prod()->item(s.rowOf(2), prices ? 4 : 2);
+    const C column = prices ? C::CostoHumeda : C::MateriaSeca;
     const QColor mark = GridHelper::vbColor(prices ? VbColor::Green : VbColor::Red);
-    QCOMPARE(cell->background().color() == mark, !yes);
-    if (yes) QCOMPARE(cell->text(), prices ? QStringLiteral("$ 0.50") : QStringLiteral("91.00 %"));
+    QCOMPARE(s.background(2, column) == mark, !yes);
+    if (yes) QCOMPARE(s.text(2, column), prices ? QStringLiteral("$ 0.50") : QStringLiteral("91.00 %"));
 }
 
 void TestWorkspaceScreen::popUpsShowFullPrecision()
 {
     Screen s;
     auto* text8 = s.find<QLineEdit>("Text8");
-    const int row = s.rowOf(2);
-    emit s.prod()->cellClicked(row, 10);
+    emit s.prod()->clicked(s.cell(2, C::PorcentajeSeca));
     QVERIFY(text8->isVisible());
     QCOMPARE(text8->text(), QStringLiteral("25.42")); // 0.2542 stored
-    emit s.prod()->cellClicked(row, 6);               // a column without a pop-up hides it
+    emit s.prod()->clicked(s.cell(2, C::Minimo));     // a column without a pop-up hides it
     QVERIFY(!text8->isVisible());
-    auto* prop = s.find<QTableWidget>("flexProp");
-    emit prop->cellClicked(0, 6);
+    emit s.prop()->clicked(s.prop()->model()->index(0, int(NutrientColumn::Valor)));
     auto* text2 = s.find<QLineEdit>("Text2");
     QVERIFY(text2->isVisible());
     QCOMPARE(text2->text(), QStringLiteral("2.8305"));
@@ -283,9 +383,9 @@ void TestWorkspaceScreen::nameOpensIngredientScreen()
     Screen s(services);
     // What the edit screen would save: a new catalogue price.
     s.t.db().exec(QStringLiteral("update productos set costo = 0.99 where id_producto = 2"));
-    emit s.prod()->cellDoubleClicked(s.rowOf(2), 1);
+    emit s.prod()->doubleClicked(s.cell(2, C::Nombre));
     QCOMPARE(opened, 2);
-    QCOMPARE(s.prod()->item(s.rowOf(2), 4)->background().color(), GridHelper::vbColor(VbColor::Green));
+    QCOMPARE(s.background(2, C::CostoHumeda), GridHelper::vbColor(VbColor::Green));
 }
 
 void TestWorkspaceScreen::quantityFieldRefusesText()
@@ -300,7 +400,141 @@ void TestWorkspaceScreen::quantityFieldRefusesText()
     QTRY_VERIFY(cantidad->hasFocus());
     cantidad->setText(QStringLiteral("250"));
     QTest::keyClick(cantidad, Qt::Key_Return);
-    QCOMPARE(s.w->workspace().cantidad, 250.0);
+    QCOMPARE(s.w->workspace().formula().cantidad, 250.0);
+}
+
+void TestWorkspaceScreen::escapeNeverCloses_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::newRow("ingredient grid") << "flexProd";
+    QTest::newRow("nutrient grid") << "flexProp";
+    QTest::newRow("batch quantity") << "txt_cantidad";
+}
+
+void TestWorkspaceScreen::escapeNeverCloses()
+{
+    QFETCH(QString, widget);
+    Screen s;
+    s.w->workspace().commitEdit(FormulationWorkspace::EditKind::IngredientLimit, QStringLiteral("maximo"), 2,
+                                QStringLiteral("35")); // unsaved work
+    auto* target = s.w->findChild<QWidget*>(widget);
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    QTest::keyClick(target, Qt::Key_Escape);
+    QApplication::processEvents();
+    QVERIFY(s.w->isVisible());
+    QVERIFY(s.messages.shown.isEmpty());
+    QCOMPARE(*s.w->workspace().formula().ingredient(2)->maximo, 35.0);
+}
+
+void TestWorkspaceScreen::closeAsksToSave_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("yes saves and closes") << int(Messages::Answer::Yes) << true << true;
+    QTest::newRow("no closes without saving") << int(Messages::Answer::No) << true << false;
+    QTest::newRow("cancel keeps the formula open") << int(Messages::Answer::Cancel) << false << false;
+}
+
+void TestWorkspaceScreen::closeAsksToSave()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(bool, saved);
+    bool asked = false;
+    WorkspaceServices services;
+    services.askHeader =
+        [&](QWidget*, const WorkspaceServices::SaveRequest& request) -> std::optional<FormulaStore::HeaderWriter> {
+        asked = true;
+        return FormulaStore::HeaderWriter([request](Database& db) {
+            db.exec(QStringLiteral("update formulas set cantidad = ? where id_formula = ?"),
+                    {request.cantidad, request.formulaId});
+            return request.formulaId;
+        });
+    };
+    Screen s(services);
+    // Nothing changed: closing asks nothing.
+    {
+        Screen quiet(services);
+        quiet.w->close();
+        QVERIFY(!quiet.w->isVisible());
+        QVERIFY(quiet.messages.shown.isEmpty());
+    }
+    s.find<QToolButton>("cmdQuitarIngrediente")->click();
+    s.messages.choices << Messages::Answer(answer);
+    s.find<QToolButton>("cmdSalir")->click();
+    QCOMPARE(s.messages.texts(), QStringList{QStringLiteral("¿Desea Grabar las Modificaciones?")});
+    QCOMPARE(s.messages.shown[0].icon, Messages::Icon::Question);
+    QCOMPARE(!s.w->isVisible(), closed);
+    QCOMPARE(asked, saved);
+    const auto stored = s.t.db().scalar(QStringLiteral("select count(*) from formula_producto where id_formula = 1"));
+    QCOMPARE(stored.toInt(), saved ? 2 : 3);
+}
+
+// The totals stand under their columns and their labels are whole, at any width.
+void TestWorkspaceScreen::totalsFollowTheirColumns()
+{
+    Screen s;
+    QTableView* grid = s.prod();
+    for (int width : {900, 1100, 1500}) {
+        s.w->resize(width, 700);
+        QApplication::processEvents();
+        const struct {
+            const char* box;
+            C column;
+        } totals[] = {{"txtMatSeca", C::Maximo},      {"txtCanS", C::CantidadSeca},     {"txtPorS", C::PorcentajeSeca},
+                      {"txtCanH", C::CantidadHumeda}, {"txtPorH", C::PorcentajeHumeda}, {"txtCosTot", C::CostoTotal}};
+        for (const auto& t : totals) {
+            auto* box = s.find<QLineEdit>(t.box);
+            const int columnLeft =
+                grid->viewport()->mapTo(s.w.get(), QPoint(grid->columnViewportPosition(int(t.column)), 0)).x();
+            const int boxLeft = box->parentWidget()->mapTo(s.w.get(), box->geometry().topLeft()).x();
+            QVERIFY2(qAbs(boxLeft - (columnLeft - GridHelper::twipsToPixels(20, s.w.get()))) <= 1,
+                     qPrintable(QStringLiteral("%1 at width %2").arg(QString::fromLatin1(t.box)).arg(width)));
+            QCOMPARE(box->width(), grid->columnWidth(int(t.column)));
+            auto* label = s.find<QLabel>(qPrintable(QStringLiteral("lbl") + QString::fromLatin1(t.box).mid(3)));
+            QVERIFY2(label->width() >= label->sizeHint().width(), t.box);
+        }
+    }
+    QCOMPARE(s.find<QLabel>("lblCanH")->text(), QStringLiteral("Mat.Húmeda"));
+}
+
+void TestWorkspaceScreen::lockedDatabase_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("formulate") << "cmdFormular";
+    QTest::newRow("cancel") << "cmdCancelar";
+    QTest::newRow("save") << "cmdGrabar";
+    QTest::newRow("prices from the catalogue") << "cmdActualizarPrecios";
+}
+
+// Another program holds the file: the action reports it, the formula on screen stays, and it goes on
+// once the file is free.
+void TestWorkspaceScreen::lockedDatabase()
+{
+    QFETCH(QString, button);
+    WorkspaceServices services;
+    services.askHeader =
+        [](QWidget*, const WorkspaceServices::SaveRequest& request) -> std::optional<FormulaStore::HeaderWriter> {
+        return FormulaStore::HeaderWriter([id = request.formulaId](Database&) { return id; });
+    };
+    Screen s(services);
+    s.t.db().setBusyTimeout(50);
+    s.find<QToolButton>("cmdQuitarIngrediente")->click(); // unsaved work: two ingredients left
+    s.messages.answers << true;
+    {
+        DatabaseLock lock(s.t.path());
+        s.w->findChild<QPushButton*>(button)->click();
+        QVERIFY2(!s.messages.errors.isEmpty(), qPrintable(s.messages.texts().join(u'|')));
+        QCOMPARE(s.messages.errors[0].code, DatabaseLock::kLockedCode);
+        QVERIFY(s.w->isVisible());
+        QCOMPARE(s.w->ingredientModel()->rowCount(), 2);
+    }
+    s.messages.clear();
+    s.find<QPushButton>("cmdFormular")->click();
+    QVERIFY(s.messages.errors.isEmpty());
+    QVERIFY(!s.w->workspace().analysis().empty());
 }
 
 QTEST_MAIN(TestWorkspaceScreen)

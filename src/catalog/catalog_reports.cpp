@@ -1,4 +1,4 @@
-#include "reports/catalog_reports.h"
+#include "catalog/catalog_reports.h"
 
 #include "catalog/ingredient_catalog.h"
 #include "catalog/nutrient_catalog.h"

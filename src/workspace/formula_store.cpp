@@ -1,0 +1,196 @@
+#include "workspace/formula_store.h"
+
+#include "common/date_format.h"
+#include "common/name_search.h"
+#include "data/database.h"
+#include "data/statement.h"
+#include "data/transaction.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+std::optional<double> optDouble(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+QVariant stored(const std::optional<double>& v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+
+// Makes the rows of `table` under a formula exactly `rows` (key value, then `columns` in order).
+// Table and column names are fixed by the caller.
+void mergeRows(Database& db, const QString& table, const QString& key, const QStringList& columns, qint64 idFormula,
+               const std::vector<std::pair<qint64, QVariantList>>& rows)
+{
+    QSet<qint64> present;
+    for (const auto& row : db.rows(QStringLiteral("select %1 from %2 where id_formula=?").arg(key, table), {idFormula}))
+        present.insert(row[0].toLongLong());
+    QStringList sets, marks;
+    for (const QString& c : columns) {
+        sets << c + QStringLiteral("=?");
+        marks << QStringLiteral("?");
+    }
+    const QString update =
+        QStringLiteral("update %1 set %2 where id_formula=? and %3=?").arg(table, sets.join(u','), key);
+    const QString insert = QStringLiteral("insert into %1 (%2, id_formula, %3) values (%4, ?, ?)")
+                               .arg(table, columns.join(u','), key, marks.join(u','));
+    QSet<qint64> kept;
+    for (const auto& [id, values] : rows) {
+        kept.insert(id);
+        db.exec(present.contains(id) ? update : insert, QVariantList(values) << idFormula << id);
+    }
+    for (qint64 gone : present)
+        if (!kept.contains(gone))
+            db.exec(QStringLiteral("delete from %1 where id_formula=? and %2=?").arg(table, key), {idFormula, gone});
+}
+
+} // namespace
+
+FormulaStore::Loaded FormulaStore::load(Database& db, qint64 idFormula)
+{
+    Loaded out;
+    Statement h(db,
+                QStringLiteral("SELECT f.codigo, f.version, f.producto, f.fecha_creacion, f.fecha_modificacion, "
+                               "f.cantidad, f.tipoBase, f.tipoBaseNutrientes, f.idCliente, c.nombre FROM formulas f "
+                               "LEFT JOIN clientes c ON c.idCliente = f.idCliente WHERE f.id_formula=?"),
+                {idFormula});
+    if (!h.next()) return out;
+    Formula f;
+    f.header.id = idFormula;
+    f.header.codigo = h.value(0).toString().trimmed();
+    f.header.version = h.value(1).toLongLong();
+    f.header.producto = h.value(2).toString();
+    f.header.creada = DateFormat::fromStored(h.value(3).toString());
+    f.header.modificada = DateFormat::fromStored(h.value(4).toString());
+    f.cantidad = h.value(5).toDouble();
+    f.ingredientBasis = basisFromStored(h.value(6).toInt());
+    f.nutrientBasis = basisFromStored(h.value(7).toInt());
+    f.header.idCliente = h.value(9).isNull() ? 0 : h.value(8).toLongLong();
+    f.header.cliente = h.value(9).toString();
+
+    Statement p(
+        db,
+        QStringLiteral("SELECT fp.id_propiedad,p.nombre,fp.minimo,fp.maximo,fp.valor FROM formula_propiedad fp, "
+                       "propiedades p WHERE fp.id_propiedad=p.id_propiedad AND fp.id_formula=? ORDER BY ") +
+            NameSearch::orderBy(QStringLiteral("p.nombre")),
+        {idFormula});
+    while (p.next()) {
+        NutrientLine n;
+        n.id = p.value(0).toLongLong();
+        n.nombre = p.value(1).toString();
+        n.minimo = optDouble(p.value(2));
+        n.maximo = optDouble(p.value(3));
+        n.valor = optDouble(p.value(4));
+        n.valorAnterior = n.valor;
+        f.nutrients.push_back(n);
+    }
+
+    Statement q(db,
+                QStringLiteral("SELECT fp.id_producto,p.nombre,fp.costo,p.costo,fp.materia_seca,p.materia_seca,"
+                               "fp.minimo,fp.maximo,fp.porcentaje_humeda,fp.porcentaje_seca,fp.cantidad_humeda,"
+                               "fp.cantidad_seca FROM formula_producto fp, productos p WHERE "
+                               "fp.id_producto=p.id_producto AND fp.id_formula=? ORDER BY fp.porcentaje_humeda DESC"),
+                {idFormula});
+    while (q.next()) {
+        const auto ms = optDouble(q.value(4));
+        if (!ms || !(*ms > 0)) {
+            out.withoutDryMatter << q.value(1).toString().trimmed();
+            continue;
+        }
+        IngredientLine l;
+        l.id = q.value(0).toLongLong();
+        l.nombre = q.value(1).toString();
+        l.costo_humeda = optDouble(q.value(2));
+        l.costoHumedaActual = optDouble(q.value(3));
+        l.materia_seca = ms;
+        l.materiaSecaActual = optDouble(q.value(5));
+        l.minimo = optDouble(q.value(6));
+        l.maximo = optDouble(q.value(7));
+        l.porcentaje_humeda = optDouble(q.value(8));
+        l.porcentaje_seca = optDouble(q.value(9));
+        l.cantidad_humeda = optDouble(q.value(10));
+        l.cantidad_seca = optDouble(q.value(11));
+        f.ingredients.push_back(l);
+    }
+    out.formula = std::move(f);
+    return out;
+}
+
+qint64 FormulaStore::save(Database& db, const Formula& formula, const HeaderWriter& writeHeader)
+{
+    Transaction tx(db);
+    const qint64 id = writeHeader(db);
+    std::vector<std::pair<qint64, QVariantList>> nutrients;
+    for (const NutrientLine& n : formula.nutrients)
+        nutrients.push_back({n.id, {stored(n.minimo), stored(n.maximo), stored(n.valor)}});
+    mergeRows(db, QStringLiteral("formula_propiedad"), QStringLiteral("id_propiedad"),
+              {QStringLiteral("minimo"), QStringLiteral("maximo"), QStringLiteral("valor")}, id, nutrients);
+    std::vector<std::pair<qint64, QVariantList>> ingredients;
+    for (const IngredientLine& l : formula.ingredients)
+        ingredients.push_back(
+            {l.id,
+             {stored(l.minimo), stored(l.maximo), stored(l.porcentaje_seca), stored(l.porcentaje_humeda),
+              stored(l.cantidad_seca), stored(l.cantidad_humeda), stored(l.materia_seca), stored(l.costo_humeda)}});
+    mergeRows(db, QStringLiteral("formula_producto"), QStringLiteral("id_producto"),
+              {QStringLiteral("minimo"), QStringLiteral("maximo"), QStringLiteral("porcentaje_seca"),
+               QStringLiteral("porcentaje_humeda"), QStringLiteral("cantidad_seca"), QStringLiteral("cantidad_humeda"),
+               QStringLiteral("materia_seca"), QStringLiteral("costo")},
+              id, ingredients);
+    tx.commit();
+    return id;
+}
+
+CatalogueValues FormulaStore::catalogue(Database& db, const Formula& formula)
+{
+    CatalogueValues out;
+    if (formula.ingredients.empty()) return out;
+    std::vector<qint64> ids;
+    for (const IngredientLine& l : formula.ingredients) ids.push_back(l.id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    QSet<qint64> wanted;
+    for (const NutrientLine& n : formula.nutrients) wanted.insert(n.id);
+
+    Statement dm(db, QStringLiteral("select materia_seca, costo from productos where id_producto=?"));
+    Statement values(db, QStringLiteral("select id_propiedad, valor from producto_propiedad where id_producto=? "
+                                        "order by id_propiedad"));
+    for (qint64 id : ids) {
+        CatalogueValues::Ingredient ing;
+        dm.reset();
+        dm.bind(1, id);
+        if (dm.next()) {
+            ing.materia_seca = optDouble(dm.value(0));
+            ing.costo = optDouble(dm.value(1));
+        }
+        values.reset();
+        values.bind(1, id);
+        while (values.next()) {
+            const qint64 nutrient = values.value(0).toLongLong();
+            if (wanted.contains(nutrient) && !values.isNull(1))
+                ing.valores.push_back({nutrient, values.value(1).toDouble()});
+        }
+        out.ingredients.push_back({id, std::move(ing)});
+    }
+    return out;
+}
+
+std::optional<FormulaStore::CatalogueEntry> FormulaStore::catalogueEntry(Database& db, qint64 idProducto)
+{
+    Statement st(db, QStringLiteral("select nombre, materia_seca, costo from productos where id_producto=?"),
+                 {idProducto});
+    if (!st.next()) return std::nullopt;
+    return CatalogueEntry{st.value(0).toString(), optDouble(st.value(1)), optDouble(st.value(2))};
+}
+
+QString FormulaStore::customerName(Database& db, qint64 idCliente)
+{
+    const QVariant name = db.scalar(QStringLiteral("select nombre from clientes where idcliente=?"), {idCliente});
+    return name.isValid() ? name.toString() : QString();
+}
