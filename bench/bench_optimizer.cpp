@@ -57,9 +57,10 @@ void restartRules()
         s.ingredients = sizes.integer(60, 300);
         s.nutrients = s.ingredients / 3;
         FormulationInput in = generateProblem(31000 + i, s);
+        in.cantidad = 100;
         ++problems;
         auto run = [&](const SolverOptions& o, Tally& tally) {
-            Tableau t = FormulationProblem(in, 100).buildTableau();
+            Tableau t = FormulationProblem(in).buildTableau();
             const SolveResult r = SimplexSolver(o).solve(t);
             if (r.restarted) {
                 ++tally.restarts;

@@ -80,10 +80,9 @@ void OptimizerFormsTest::samePivots()
             }
         }
 
-        const double q = *a.validacion.cantidad;
         std::vector<PivotStep> pa;
         std::vector<PivotStep> pb;
-        Tableau da = FormulationProblem(in, q).buildTableau();
+        Tableau da = FormulationProblem(in).buildTableau();
         Tableau db = da;
         SimplexSolver(dense).solve(da, &pa);
         SimplexSolver(condensed).solve(db, &pb);

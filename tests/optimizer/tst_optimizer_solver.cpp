@@ -468,7 +468,7 @@ void OptimizerSolverTest::wanderingRestart()
     for (int i = 0; i < 36; ++i) {
         Random sizes(4400 + i);
         GeneratorSettings settings;
-        settings.basis = Basis(i % 3);
+        settings.basis = testing::Basis(i % 3);
         settings.tight = i % 4 == 3;
         settings.ingredients = sizes.integer(60, 150);
         settings.nutrients = settings.ingredients / 3;
