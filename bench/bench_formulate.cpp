@@ -156,13 +156,12 @@ int main(int argc, char* argv[])
     AppContext::start(ctx, path, Database::OpenMode::ExistingOnly);
     const double loadMs = medianMs(50, [&] {
         FormulationWorkspace ws(ctx.conn(), u'.');
-        ws.formulaId = 7;
-        ws.actuFormula(messages);
+        ws.load(7, messages);
     });
     FormulationWorkspace ws(ctx.conn(), u'.');
-    ws.formulaId = 7;
-    ws.actuFormula(messages);
-    const double solveMs = medianMs(50, [&] { ws.formulate(); });
+    ws.load(7, messages);
+    const QString quantity = ws.quantityText();
+    const double solveMs = medianMs(50, [&] { ws.formulate(quantity); });
     CommandLine::Formulate options;
     options.type = 1;
     options.code = QStringLiteral("7");
