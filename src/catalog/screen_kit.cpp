@@ -4,12 +4,15 @@
 #include "common/vb_colors.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+
+#include <algorithm>
 
 QPushButton* ScreenKit::button(QWidget* parent, const QString& objectName, const QString& text)
 {
@@ -31,6 +34,15 @@ QLabel* ScreenKit::label(QWidget* parent, const QString& text, QWidget* buddy)
 {
     auto* l = new QLabel(text, parent);
     if (buddy) l->setBuddy(buddy);
+    // The underlined letter is drawn apart from its neighbours, without the kerning the label's
+    // measure counts on ("Te" in "Teléfono"), so the drawn text can be wider than measured.
+    const qsizetype amp = text.indexOf(u'&');
+    if (amp >= 0 && amp + 1 < text.size()) {
+        const QFontMetrics fm = l->fontMetrics();
+        const int drawn = fm.horizontalAdvance(text.left(amp)) + fm.horizontalAdvance(text.at(amp + 1)) +
+                          fm.horizontalAdvance(text.mid(amp + 2));
+        l->setMinimumWidth(std::max(l->sizeHint().width(), drawn + 2 * l->margin() + 1));
+    }
     return l;
 }
 

@@ -3,6 +3,8 @@
 #include "data/error_screen.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -23,11 +25,25 @@ QMessageBox::Icon boxIcon(Messages::Icon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+// A short message makes a narrow box, whose title the window manager then cuts: keep room for the
+// title and the title bar's buttons.
+void roomForTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 120;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 } // namespace
 
 void MessageBoxMessages::show(Icon icon, const QString& text, const QString& title)
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, QApplication::activeWindow());
+    roomForTitle(box);
     box.exec();
 }
 
@@ -38,6 +54,7 @@ bool MessageBoxMessages::ask(const QString& text, const QString& title)
     QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
+    roomForTitle(box);
     box.exec();
     return box.clickedButton() == yes;
 }

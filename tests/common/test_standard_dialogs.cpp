@@ -1,3 +1,5 @@
+#include "catalog/modal.h"
+#include "common/message_box_messages.h"
 #include "common/standard_dialog_translations.h"
 
 #include <QAbstractButton>
@@ -19,6 +21,8 @@ private slots:
     void fileDialog();
     void printDialog();
     void printPreviewTooltips();
+    void messageBoxKeepsRoomForItsTitle_data();
+    void messageBoxKeepsRoomForItsTitle();
 };
 
 namespace {
@@ -93,6 +97,33 @@ void TestStandardDialogs::printPreviewTooltips()
         QVERIFY2(shown.contains(QString::fromUtf8(spanish)), spanish);
     for (const char* english : {"Fit width", "Next page", "Print", "Page setup"})
         QVERIFY2(!shown.contains(QString::fromUtf8(english)), english);
+}
+
+void TestStandardDialogs::messageBoxKeepsRoomForItsTitle_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::newRow("message") << false;
+    QTest::newRow("question") << true;
+}
+
+void TestStandardDialogs::messageBoxKeepsRoomForItsTitle()
+{
+    QFETCH(bool, question);
+    const QString title = QStringLiteral("Información del error de la base de datos");
+    MessageBoxMessages messages;
+    int width = 0, needed = 0;
+    whenModal([&](QWidget* box) {
+        QFont bold = box->font();
+        bold.setBold(true);
+        needed = QFontMetrics(bold).horizontalAdvance(title);
+        width = box->width();
+        box->close();
+    });
+    if (question)
+        messages.question(QStringLiteral("¿Sí?"), title);
+    else
+        messages.error(QStringLiteral("No"), title);
+    QVERIFY2(width > needed + 60, qPrintable(QStringLiteral("%1 for %2").arg(width).arg(needed)));
 }
 
 QTEST_MAIN(TestStandardDialogs)

@@ -236,7 +236,7 @@ void TestMainWindow::catalogueEntryOpensScreen()
     QStringList clashes;
     whenModal([&](QWidget* modal) {
         opened = modal->objectName();
-        clashes = mnemonicClashes(modal);
+        clashes = mnemonicClashes(modal) + clippedLabels(modal);
         if (auto* picture = modal->findChild<QLabel*>(QStringLiteral("picTipoFormulacion")))
             typePicture = !picture->pixmap().isNull();
         modal->close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QStringList>
@@ -34,4 +35,23 @@ inline QStringList mnemonicClashes(QWidget* screen)
     for (auto it = owners.cbegin(); it != owners.cend(); ++it)
         if (it.value().size() > 1) clashes << it.value().join(QStringLiteral(" / "));
     return clashes;
+}
+
+// The labels of a shown screen that are narrower than their text as drawn, with the underlined
+// letter drawn on its own (so without kerning to its neighbours).
+inline QStringList clippedLabels(QWidget* screen)
+{
+    QStringList out;
+    for (auto* l : screen->findChildren<QLabel*>()) {
+        const QString text = l->text();
+        if (!l->isVisible() || text.isEmpty() || l->wordWrap() || !l->pixmap().isNull()) continue;
+        const QFontMetrics fm = l->fontMetrics();
+        const qsizetype amp = text.indexOf(u'&');
+        const int drawn = amp >= 0 && amp + 1 < text.size()
+                              ? fm.horizontalAdvance(text.left(amp)) + fm.horizontalAdvance(text.at(amp + 1)) +
+                                    fm.horizontalAdvance(text.mid(amp + 2))
+                              : fm.horizontalAdvance(text);
+        if (l->contentsRect().width() < drawn) out << text;
+    }
+    return out;
 }
