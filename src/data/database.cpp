@@ -144,3 +144,9 @@ qint64 Database::newKey(const QString& table, const QString& column)
     if (!st.next()) throw DbError(0, QStringLiteral("No se pudo recuperar el id"));
     return st.isNull(0) ? 1 : st.value(0).toLongLong() + 1;
 }
+
+std::pair<qint64, qint64> Database::changeStamp()
+{
+    // data_version moves with other connections' commits, total_changes with this connection's writes.
+    return {scalar(QStringLiteral("pragma data_version")).toLongLong(), sqlite3_total_changes(m_db)};
+}

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -38,6 +39,9 @@ public:
     bool wasCreated() const { return m_created; }
     sqlite3* handle() const { return m_db; }
     void setBusyTimeout(int ms);
+    // Changes whenever this connection or another program has written to the file since: what was read
+    // before the same stamp is still what the file holds.
+    std::pair<qint64, qint64> changeStamp();
 
     // Runs a statement that returns no rows; returns the number of rows changed.
     int exec(const QString& sql, const QVariantList& params = {});

@@ -90,7 +90,7 @@ void FormulationWorkspace::actuResultados()
     else
         m_quantityText = format(m_formula.cantidad, "0.000");
 
-    const CatalogueValues catalogue = FormulaStore::catalogue(m_db, m_formula);
+    const CatalogueValues& catalogue = catalogueNow();
     takeCatalogueMarks(catalogue);
     FormulaMath::computeNutrientLevels(m_formula, catalogue);
     m_changedSinceSaved.clear();
@@ -203,9 +203,28 @@ void FormulationWorkspace::takeCatalogueMarks(const CatalogueValues& catalogue)
     }
 }
 
+const CatalogueValues& FormulationWorkspace::catalogueNow() const
+{
+    const auto stamp = m_db.changeStamp();
+    bool covered = m_catalogue && m_catalogue->stamp == stamp;
+    for (std::size_t i = 0; covered && i < m_formula.ingredients.size(); ++i)
+        covered = m_catalogue->ingredients.contains(m_formula.ingredients[i].id);
+    for (std::size_t i = 0; covered && i < m_formula.nutrients.size(); ++i)
+        covered = m_catalogue->nutrients.contains(m_formula.nutrients[i].id);
+    if (!covered) {
+        CatalogueCache cache;
+        cache.stamp = stamp;
+        for (const IngredientLine& l : m_formula.ingredients) cache.ingredients.insert(l.id);
+        for (const NutrientLine& n : m_formula.nutrients) cache.nutrients.insert(n.id);
+        cache.values = FormulaStore::catalogue(m_db, m_formula);
+        m_catalogue = std::move(cache);
+    }
+    return m_catalogue->values;
+}
+
 void FormulationWorkspace::refreshDryMatter()
 {
-    takeCatalogueMarks(FormulaStore::catalogue(m_db, m_formula));
+    takeCatalogueMarks(catalogueNow());
     FormulaMath::takeCatalogueDryMatter(m_formula);
     markModified();
     actuResultados();
@@ -213,7 +232,7 @@ void FormulationWorkspace::refreshDryMatter()
 
 void FormulationWorkspace::refreshPrices()
 {
-    takeCatalogueMarks(FormulaStore::catalogue(m_db, m_formula));
+    takeCatalogueMarks(catalogueNow());
     FormulaMath::takeCataloguePrices(m_formula);
     markModified();
     actuResultados();
@@ -291,7 +310,7 @@ void FormulationWorkspace::refreshCatalogueMarks(qint64 id)
 
 opt::FormulationInput FormulationWorkspace::optimizerInput(double cantidad) const
 {
-    const CatalogueValues catalogue = FormulaStore::catalogue(m_db, m_formula);
+    const CatalogueValues& catalogue = catalogueNow();
     opt::FormulationInput in;
     in.cantidad = cantidad;
     in.vSecaIng = m_formula.ingredientBasis == Basis::Dry;

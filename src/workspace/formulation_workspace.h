@@ -149,6 +149,9 @@ private:
     void markModified() { m_modified = true; }
     // The catalogue's dry matter and price as they are now, for the change marks and the refreshes.
     void takeCatalogueMarks(const CatalogueValues& catalogue);
+    // The catalogue as it is now for the formula's lines: read again whenever the file has changed
+    // since the last read or the formula holds a line the last read did not cover.
+    const CatalogueValues& catalogueNow() const;
 
     Database& m_db;
     QChar m_sep;
@@ -160,5 +163,12 @@ private:
     // Nutrients whose level from today's catalogue differs from the stored one; marked after a load only.
     QSet<qint64> m_changedSinceSaved;
     bool m_loading = false;
+    struct CatalogueCache {
+        std::pair<qint64, qint64> stamp{-1, -1};
+        QSet<qint64> ingredients;
+        QSet<qint64> nutrients;
+        CatalogueValues values;
+    };
+    mutable std::optional<CatalogueCache> m_catalogue;
     bool m_modified = false;
 };

@@ -42,6 +42,7 @@ private slots:
     void basisCoupling();
     void addAndRemove();
     void catalogueRefreshes();
+    void staleCatalogue_data();
     void staleCatalogue();
     void catalogueRefreshReadsCatalogueNow_data();
     void catalogueRefreshReadsCatalogueNow();
@@ -623,12 +624,26 @@ void TestFormulationWorkspace::catalogueRefreshes()
     QCOMPARE(l.ws.totals().costoTotal, 75 * 0.2 + 25 * 1.0);
 }
 
+void TestFormulationWorkspace::staleCatalogue_data()
+{
+    QTest::addColumn<bool>("otherProgram");
+    QTest::newRow("changed by this program") << false;
+    QTest::newRow("changed by another program") << true;
+}
+
 void TestFormulationWorkspace::staleCatalogue()
 {
+    QFETCH(bool, otherProgram);
     Loaded l;
     QCOMPARE(l.prop(1, N::Valor).text, QStringLiteral("16.74"));
+    l.ws.actuResultados(); // read once more: what is read stays until the catalogue changes
     // Soy's protein is lowered in the catalogue while the formula is open.
-    l.db().exec(QStringLiteral("update producto_propiedad set valor = 40 where id_producto = 2 and id_propiedad = 1"));
+    const QString lower =
+        QStringLiteral("update producto_propiedad set valor = 40 where id_producto = 2 and id_propiedad = 1");
+    if (otherProgram)
+        Database(l.t.path(), Database::OpenMode::ExistingOnly).exec(lower);
+    else
+        l.db().exec(lower);
 
     // The results refresh reads the catalogue as it is now: 9*0.88*0.75 + 40*0.9*0.25 misses the minimum.
     l.ws.actuResultados();
