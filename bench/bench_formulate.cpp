@@ -1,8 +1,6 @@
 // Times a `formulate` process and its steps: process start-up, Qt start-up, opening the database
 // (with the key derivation), loading the formula, solving, output; and `formulate --all` over 200
 // formulas of 40 ingredients.
-#include "app/command_line.h"
-#include "app/headless_commands.h"
 #include "common/fixed_width_code.h"
 #include "data/app_context.h"
 #include "data/database.h"
@@ -16,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -146,42 +143,40 @@ int main(int argc, char* argv[])
     const double versionMs = medianMs(20, [] { run({QStringLiteral("--version")}); });
     const double processMs = medianMs(20, [&] { run(one); });
 
-    // The same steps in this process.
+    // The same steps in this process, one after the other as the command takes them.
     SilentMessages messages;
-    const double openMs = medianMs(20, [&] {
+    std::vector<double> open, load, solve;
+    for (int i = 0; i < 20; ++i) {
+        const double t0 = now();
         AppContext ctx;
         AppContext::start(ctx, path, Database::OpenMode::ExistingOnly);
-    });
-    AppContext ctx;
-    AppContext::start(ctx, path, Database::OpenMode::ExistingOnly);
-    const double loadMs = medianMs(50, [&] {
+        const double t1 = now();
         FormulationWorkspace ws(ctx.conn(), u'.');
         ws.load(7, messages);
-    });
-    FormulationWorkspace ws(ctx.conn(), u'.');
-    ws.load(7, messages);
-    const QString quantity = ws.quantityText();
-    const double solveMs = medianMs(50, [&] { ws.formulate(quantity); });
-    CommandLine::Formulate options;
-    options.type = 1;
-    options.code = QStringLiteral("7");
-    options.format = CommandLine::Format::Json;
-    const double commandMs = medianMs(20, [&] {
-        QString text, errors;
-        QTextStream out(&text), err(&errors);
-        HeadlessCommands::formulate(path, options, out, err);
-    });
-    const double outputMs = std::max(0.0, commandMs - openMs - loadMs - solveMs);
+        const double t2 = now();
+        ws.formulate(ws.quantityText());
+        const double t3 = now();
+        open.push_back(t1 - t0);
+        load.push_back(t2 - t1);
+        solve.push_back(t3 - t2);
+    }
+    // Opening in a process of its own, as the command does: `info` opens the database and counts rows.
+    const double infoMs = medianMs(20, [&] { run({QStringLiteral("--database"), path, QStringLiteral("info")}); });
+    const double openMs = infoMs - versionMs - qtStartMs;
+    const double openHereMs = median(open);
+    const double loadMs = median(load);
+    const double solveMs = median(solve);
+    const double restMs = processMs - versionMs - qtStartMs - openMs - loadMs - solveMs;
 
     std::printf("formulate, one formula of %d ingredients and %d nutrient limits (medians, ms):\n", kFormulaIngredients,
                 kNutrientsPerFormula);
-    std::printf("  whole process                               %8.2f\n", processMs);
-    std::printf("  process start-up and exit (kornalia --version) %5.2f\n", versionMs);
-    std::printf("  Qt start-up (QCoreApplication)              %8.2f\n", qtStartMs);
-    std::printf("  open the database, key derivation included  %8.2f\n", openMs);
-    std::printf("  load the formula                            %8.2f\n", loadMs);
-    std::printf("  solve (checks, tableau, simplex, write-back)%8.2f\n", solveMs);
-    std::printf("  output (JSON)                               %8.2f\n", outputMs);
+    std::printf("  whole process                                  %8.2f\n", processMs);
+    std::printf("  process start-up and exit (kornalia --version) %8.2f\n", versionMs);
+    std::printf("  Qt start-up (QCoreApplication)                 %8.2f\n", qtStartMs);
+    std::printf("  open the database, key derivation included     %8.2f (%.2f in this process)\n", openMs, openHereMs);
+    std::printf("  load the formula                               %8.2f\n", loadMs);
+    std::printf("  solve (checks, tableau, simplex, write-back)   %8.2f\n", solveMs);
+    std::printf("  output and the rest                            %8.2f\n", restMs);
 
     const QStringList all{QStringLiteral("--database"), path,
                           QStringLiteral("formulate"),  QStringLiteral("--type"),

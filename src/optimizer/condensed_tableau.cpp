@@ -1,5 +1,6 @@
 #include "optimizer/condensed_tableau.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kornalia::optimizer {
@@ -19,10 +20,13 @@ CondensedTableau::CondensedTableau(const Tableau& t)
     }
     width_ = static_cast<int>(column_.size());
     data_.assign(static_cast<std::size_t>(m_ + 1) * rowLength(), 0.0);
+    // T'(i,j) = T(i,j) * scale(j) / scale(basis(i)); the cost row's factor is 1. Powers of two: exact.
     for (int i = 0; i <= m_; ++i) {
+        const double factor = i == 0 ? 1.0 : 1.0 / t.scale(basis_[i]);
+        const double* source = t.row(i);
         double* target = row(i);
-        for (int q = 0; q < width_; ++q) target[q] = t.at(i, column_[q]);
-        target[width_] = t.at(i, t.rhs());
+        for (int q = 0; q < width_; ++q) target[q] = source[column_[q]] * (t.scale(column_[q]) * factor);
+        target[width_] = source[t.rhs()] * factor;
     }
 }
 
@@ -54,10 +58,12 @@ void CondensedTableau::pivot(int r, int q, double dropTolerance, double* extraRo
                 target[k] = std::fabs(v) < dropTolerance ? 0.0 : v;
             }
         } else {
+            // Without short-circuit or branch, so that the loop vectorises.
             for (int k = 0; k < length; ++k) {
                 const double b = pivotRow[k];
                 const double v = target[k] - f * b;
-                target[k] = (std::fabs(v) < dropTolerance && b != 0.0) ? 0.0 : v;
+                const bool drop = (std::fabs(v) < dropTolerance) & (b != 0.0);
+                target[k] = drop ? 0.0 : v;
             }
         }
         // The leaving variable's column held 0 here.
@@ -79,11 +85,12 @@ void CondensedTableau::pivot(int r, int q, double dropTolerance, double* extraRo
 void CondensedTableau::expandInto(Tableau& t) const
 {
     for (int i = 0; i <= m_; ++i) {
+        const double factor = i == 0 ? 1.0 : t.scale(basis_[i]);
         const double* source = row(i);
         double* target = t.row(i);
-        for (int j = 1; j <= n_ + m_; ++j) target[j] = 0.0;
-        for (int q = 0; q < width_; ++q) target[column_[q]] = source[q];
-        target[t.rhs()] = source[width_];
+        std::fill(target + 1, target + n_ + m_ + 1, 0.0);
+        for (int q = 0; q < width_; ++q) target[column_[q]] = source[q] * (factor / t.scale(column_[q]));
+        target[t.rhs()] = source[width_] * factor;
     }
     for (int i = 1; i <= m_; ++i) {
         t.setBasis(i, basis_[i]);

@@ -13,7 +13,8 @@ namespace kornalia::optimizer {
 class CondensedTableau {
 public:
     CondensedTableau() = default;
-    // t must be in standard form: every basic column a unit column.
+    // t must be in standard form: every basic column a unit column. The entries are stored in the
+    // scaled units of t's column scales (Tableau::scale), which t's own entries need not be in.
     explicit CondensedTableau(const Tableau& t);
 
     int m() const { return m_; }
@@ -30,7 +31,8 @@ public:
     // extraRow, when given, is a further row of rowLength() entries carried along.
     void pivot(int r, int q, double dropTolerance, double* extraRow = nullptr);
 
-    // Writes the full tableau back: stored columns, unit basic columns and the basis list.
+    // Writes the full tableau back in the formulation's units: stored columns, unit basic columns and
+    // the basis list.
     void expandInto(Tableau& t) const;
 
 private:

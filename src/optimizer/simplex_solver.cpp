@@ -128,8 +128,6 @@ public:
         : f_(form), o_(options), trace_(trace), inverse_(t.cols()), lines_(t.rows() + t.cols())
     {
         for (int j = 0; j < t.cols(); ++j) inverse_[j] = 1.0 / t.scale(j);
-        scale_.resize(t.cols());
-        for (int j = 0; j < t.cols(); ++j) scale_[j] = t.scale(j);
     }
 
     void solve(SolveResult& result)
@@ -269,17 +267,17 @@ private:
         int streak = 0;
         bool lowestIndex = false;
         while (result.restartPivots < limit) {
-            // Leaving row: the most negative right-hand side in the formulation's units (the lowest
-            // basic column under the guard).
+            // Leaving row: the most negative right-hand side in its row's own scale, so a shortfall counted
+            // in large units does not take the turn of every other (the lowest basic column under the
+            // guard).
             int r = 0;
             double most = 0.0;
             for (int i = 1; i <= f_.m(); ++i) {
                 const double b = f_.rhs(i);
                 if (!(b < -eps)) continue;
-                const double unscaled = b * scale_[f_.basis(i)];
-                if (r == 0 || (lowestIndex ? f_.basis(i) < f_.basis(r) : unscaled < most)) {
+                if (r == 0 || (lowestIndex ? f_.basis(i) < f_.basis(r) : b < most)) {
                     r = i;
-                    most = unscaled;
+                    most = b;
                 }
             }
             if (r == 0) return true;
@@ -376,9 +374,23 @@ private:
     const SolverOptions& o_;
     std::vector<PivotStep>* trace_;
     std::vector<double> inverse_;
-    std::vector<double> scale_;
     long long lines_; // rows and columns of the dense tableau
 };
+
+// Every basic column is a unit column (row by row, so the check streams through memory).
+bool unitBasis(const Tableau& t)
+{
+    for (int k = 1; k <= t.m(); ++k) {
+        if (t.basis(k) < 1 || t.basis(k) >= t.rhs()) return false;
+    }
+    for (int i = 0; i <= t.m(); ++i) {
+        const double* row = t.row(i);
+        for (int k = 1; k <= t.m(); ++k) {
+            if (row[t.basis(k)] != (i == k ? 1.0 : 0.0)) return false;
+        }
+    }
+    return true;
+}
 
 // Clips the basic ingredient values at 0 and scales them to add up to 1.
 void approximateComposition(Tableau& t)
@@ -402,16 +414,18 @@ void approximateComposition(Tableau& t)
 SolveResult SimplexSolver::solve(Tableau& t, std::vector<PivotStep>* trace) const
 {
     SolveResult result;
-    if (options_.relativeTolerances) t.scaleRows();
     // A hand-made tableau whose basic columns are not unit columns cannot be condensed.
-    if (options_.condensed && DenseForm::standardForm(t)) {
+    if (options_.condensed && unitBasis(t)) {
+        // The condensed copy is made in scaled units and written back in the formulation's.
+        if (options_.relativeTolerances) t.chooseScales();
         CondensedForm form(t);
         Run<CondensedForm>(form, t, options_, trace).solve(result);
     } else {
+        if (options_.relativeTolerances) t.scaleRows();
         DenseForm form(t);
         Run<DenseForm>(form, t, options_, trace).solve(result);
+        t.unscale();
     }
-    t.unscale();
     if (result.status == SolveStatus::Infeasible) approximateComposition(t);
     return result;
 }

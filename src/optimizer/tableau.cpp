@@ -34,7 +34,7 @@ void Tableau::assignValues(const Tableau& other)
     scaled_ = other.scaled_;
 }
 
-void Tableau::scaleRows()
+void Tableau::chooseScales()
 {
     scale_.assign(cols_, 1.0);
     for (int i = 1; i <= m_; ++i) {
@@ -47,6 +47,11 @@ void Tableau::scaleRows()
         std::frexp(largest, &e); // largest = f * 2^e, 0.5 <= f < 1
         scale_[n_ + i] = std::ldexp(1.0, e - 1);
     }
+}
+
+void Tableau::scaleRows()
+{
+    chooseScales();
     double* cost = row(0);
     for (int j = 1; j < cols_ - 1; ++j) cost[j] *= scale_[j];
     for (int i = 1; i <= m_; ++i) {

@@ -81,6 +81,8 @@ public:
     // two make every pivot on the scaled tableau give exactly the scaled numbers of the same pivot on
     // the unscaled one.
     void scaleRows();
+    // Chooses the scales only; the entries stay in the formulation's units.
+    void chooseScales();
     // Back to the units of the formulation; the scales stay known for readers' sign tests.
     void unscale();
     bool scaled() const { return scaled_; }
