@@ -1,4 +1,5 @@
 // The tableau as the formulation lays it out, and the solver's outcomes, tie-breaks and restart.
+#include "optimizer/formulation_command.h"
 #include "optimizer/formulation_problem.h"
 #include "optimizer/simplex_solver.h"
 #include "optimizer_fixtures.h"
@@ -125,6 +126,8 @@ private slots:
     void toleranceEdge_data();
     void toleranceEdge();
     void wanderingRestart();
+    void unitsOfANutrient_data();
+    void unitsOfANutrient();
 };
 
 void OptimizerSolverTest::layout()
@@ -503,6 +506,60 @@ void OptimizerSolverTest::wanderingRestart()
     }
     qInfo("restarted sooner %d times, %lld first-phase pivots saved", sooner, savedPivots);
     QVERIFY(sooner >= 3);
+}
+
+void OptimizerSolverTest::unitsOfANutrient_data()
+{
+    QTest::addColumn<bool>("vSecaIng");
+    QTest::addColumn<bool>("vSecaNut");
+    QTest::addColumn<double>("factor");
+
+    for (double factor : {1e6, 1e-3}) {
+        const QString unit = factor > 1 ? "calcium in ppm" : "calcium in thousandths of a unit";
+        QTest::newRow(qPrintable(unit + ", dry, dry")) << true << true << factor;
+        QTest::newRow(qPrintable(unit + ", as fed, as fed")) << false << false << factor;
+        QTest::newRow(qPrintable(unit + ", as fed, dry")) << false << true << factor;
+    }
+}
+
+// Counting one nutrient in another unit (contents and limits times a factor) changes neither the mix,
+// nor the price ranges, nor what the other limits cost; that nutrient's limit costs per unit divide.
+void OptimizerSolverTest::unitsOfANutrient()
+{
+    QFETCH(bool, vSecaIng);
+    QFETCH(bool, vSecaNut);
+    QFETCH(double, factor);
+
+    const FormulationInput plain = layerFeed(vSecaIng, vSecaNut);
+    FormulationInput other = plain;
+    for (auto& [key, v] : other.valores) {
+        if (key.second == 2) v *= factor;
+    }
+    *other.propiedades[1].minimo *= factor;
+    const FormulationOutcome a = FormulationCommand::run(plain);
+    const FormulationOutcome b = FormulationCommand::run(other);
+    QVERIFY(a.solucion && b.solucion);
+    QCOMPARE(int(b.solucion->status), int(a.solucion->status));
+    if (a.solucion->status != SolveStatus::Optimal) return; // as fed on both bases, the layer feed cannot be met
+    auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::max(1.0, std::fabs(y)); };
+    QCOMPARE(a.cantidades.size(), b.cantidades.size());
+    for (std::size_t k = 0; k < a.cantidades.size(); ++k)
+        QVERIFY(near(b.cantidades[k].cantidad_humeda, a.cantidades[k].cantidad_humeda));
+    QCOMPARE(a.rsAnalisis.size(), b.rsAnalisis.size());
+    bool calciumBinds = false;
+    for (std::size_t r = 0; r < a.rsAnalisis.size(); ++r) {
+        const AnalysisRecord& x = a.rsAnalisis[r];
+        const AnalysisRecord& y = b.rsAnalisis[r];
+        QCOMPARE(int(y.kind), int(x.kind));
+        QCOMPARE(y.id, x.id);
+        const bool calcium = x.kind == RecordKind::NutrientLimit && x.id == 2;
+        calciumBinds = calciumBinds || calcium;
+        const double expected = calcium ? x.valor2 / factor : x.valor2;
+        QVERIFY2(near(y.valor2, expected),
+                 qPrintable(QString("record %1: %2 vs %3").arg(r).arg(y.valor2, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+        QCOMPARE(y.unlimited, x.unlimited);
+    }
+    QVERIFY(calciumBinds);
 }
 
 QTEST_APPLESS_MAIN(OptimizerSolverTest)
