@@ -8,7 +8,7 @@
 #include <QTranslator>
 
 namespace {
-// Texts of Qt 6's print dialogs that the translation files at hand do not cover.
+// Texts of Qt 6's print and file dialogs that the translation files at hand do not cover.
 class MissingTexts : public QTranslator {
 public:
     using QTranslator::QTranslator;
@@ -24,6 +24,9 @@ public:
             {QStringLiteral("Advanced"), QStringLiteral("Avanzado")},
             {QStringLiteral("There are conflicts in some options. Please fix them."),
              QStringLiteral("Algunas opciones están en conflicto. Corríjalas.")},
+            {QStringLiteral("Folder"), QStringLiteral("Carpeta")},
+            {QStringLiteral("Drive"), QStringLiteral("Unidad")},
+            {QStringLiteral("Unknown"), QStringLiteral("Desconocido")},
         };
         return texts.value(QString::fromUtf8(sourceText));
     }

@@ -6,8 +6,8 @@ ListReport FormulaListReport::build(const std::vector<RegisterRow>& rows)
                       {{QStringLiteral("Código"), 25, Qt::AlignRight},
                        {QStringLiteral("Versión"), 16, Qt::AlignRight},
                        {QStringLiteral("Producto"), 0},
-                       {QStringLiteral("Fecha Creación"), 28},
-                       {QStringLiteral("Última modificación"), 34}});
+                       {QStringLiteral("Fecha Creación"), 32},
+                       {QStringLiteral("Última modificación"), 42}});
     for (const auto& r : rows) report.addRow({r.codigo, r.version, r.producto, r.fecha_Creacion, r.fecha_Modificacion});
     return report;
 }

@@ -73,6 +73,9 @@ void TestStandardDialogs::fileDialog()
         QVERIFY2(shown.contains(QString::fromUtf8(spanish)), spanish);
     for (const char* english : {"Look in:", "&Save", "Cancel", "Files of type:"})
         QVERIFY2(!shown.contains(QString::fromUtf8(english)), english);
+    // The kind of a folder in the file list.
+    QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+             QStringLiteral("Carpeta"));
 }
 
 void TestStandardDialogs::printDialog()
