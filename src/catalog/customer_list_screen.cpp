@@ -1,6 +1,7 @@
 #include "catalog/customer_list_screen.h"
 
 #include "catalog/customer_edit_screen.h"
+#include "common/numeric_input.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
@@ -23,8 +24,7 @@ CustomerListScreen::CustomerListScreen(AppContext& ctx, Messages& messages, List
 
     m_nombre = ScreenKit::box(this, QStringLiteral("Text1"));
     m_localidad = ScreenKit::box(this, QStringLiteral("Text2"));
-    for (QLineEdit* box : {m_nombre, m_localidad})
-        connect(box, &QLineEdit::returnPressed, this, &CustomerListScreen::search);
+    for (QLineEdit* box : {m_nombre, m_localidad}) NumericInput::onEnter(box, [this] { search(); });
     auto* buscar = commandButton(Command::Search, QStringLiteral("&Buscar"));
     auto* limpiar = commandButton(Command::Clear, QStringLiteral("Lim&piar"));
     auto* filters = new QGridLayout;

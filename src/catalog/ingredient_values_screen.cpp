@@ -34,7 +34,7 @@ IngredientValuesScreen::IngredientValuesScreen(AppContext& ctx, Messages& messag
 
     m_filter = ScreenKit::box(this, QStringLiteral("Text1"));
     auto* buscar = ScreenKit::button(this, QStringLiteral("Command1"), QStringLiteral("&Buscar"));
-    connect(m_filter, &QLineEdit::returnPressed, this, &IngredientValuesScreen::list);
+    NumericInput::onEnter(m_filter, [this] { list(); });
     connect(buscar, &QPushButton::clicked, this, &IngredientValuesScreen::list);
     auto* top = new QHBoxLayout;
     top->addWidget(ScreenKit::label(this, QStringLiteral("N&utriente"), m_filter));

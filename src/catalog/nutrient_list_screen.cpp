@@ -2,6 +2,7 @@
 
 #include "catalog/catalog_reports.h"
 #include "catalog/nutrient_edit_screen.h"
+#include "common/numeric_input.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
@@ -23,7 +24,7 @@ NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, List
     setWindowTitle(QStringLiteral("Nutrientes"));
 
     m_descripcion = ScreenKit::box(this, QStringLiteral("Text1"));
-    connect(m_descripcion, &QLineEdit::returnPressed, this, &NutrientListScreen::search);
+    NumericInput::onEnter(m_descripcion, [this] { search(); });
     auto* buscar = commandButton(Command::Search, QStringLiteral("&Buscar"));
     auto* limpiar = commandButton(Command::Clear, QStringLiteral("Lim&piar"));
     auto* top = new QHBoxLayout;
