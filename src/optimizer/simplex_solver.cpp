@@ -111,6 +111,24 @@ template <typename Form> Shortfall shortfall(const Form& f, double eps)
     return s;
 }
 
+// Long runs of pivots that do not move the objective hand the choice to the lowest-index rule until
+// it moves again (protects against cycling on degenerate formulas).
+struct DegenerateGuard {
+    int streak = 0;
+    bool lowestIndex = false;
+
+    void step(double ratio, int limit, long long& activations)
+    {
+        if (!(ratio <= 0.0)) {
+            streak = 0;
+            lowestIndex = false;
+        } else if (++streak >= limit && !lowestIndex) {
+            lowestIndex = true;
+            ++activations;
+        }
+    }
+};
+
 struct FirstPhase {
     bool finished = false;
     bool overBudget = false;
@@ -264,8 +282,8 @@ private:
         double* extra = auxiliary.empty() ? nullptr : auxiliary.data();
 
         const long long limit = static_cast<long long>(o_.restartLimitPerLine) * lines_;
-        int streak = 0;
-        bool lowestIndex = false;
+        DegenerateGuard guard;
+        const bool& lowestIndex = guard.lowestIndex;
         while (result.restartPivots < limit) {
             // Leaving row: the most negative right-hand side in its row's own scale, so a shortfall counted
             // in large units does not take the turn of every other (the lowest basic column under the
@@ -300,15 +318,7 @@ private:
             }
             if (s < 0) return true; // this row proves that no mix meets every limit
 
-            if (best <= 0.0) {
-                if (++streak >= o_.degenerateStreak && !lowestIndex) {
-                    lowestIndex = true;
-                    ++result.guardActivations;
-                }
-            } else {
-                streak = 0;
-                lowestIndex = false;
-            }
+            guard.step(best, o_.degenerateStreak, result.guardActivations);
             pivot(r, s, extra);
             ++result.restartPivots;
         }
@@ -321,8 +331,8 @@ private:
     SolveStatus primal(SolveResult& result)
     {
         const double eps = o_.epsilon;
-        int streak = 0;
-        bool lowestIndex = false;
+        DegenerateGuard guard;
+        const bool& lowestIndex = guard.lowestIndex;
         long long& iterations = result.secondPhaseIterations;
         while (iterations < o_.iterationLimit) {
             const double* d = f_.row(0);
@@ -355,15 +365,7 @@ private:
             }
             if (r == 0) return SolveStatus::Unbounded;
 
-            if (best <= 0.0) {
-                if (++streak >= o_.degenerateStreak && !lowestIndex) {
-                    lowestIndex = true;
-                    ++result.guardActivations;
-                }
-            } else {
-                streak = 0;
-                lowestIndex = false;
-            }
+            guard.step(best, o_.degenerateStreak, result.guardActivations);
             pivot(r, s);
             ++iterations;
         }
