@@ -1,4 +1,5 @@
 #include "../catalog/modal.h"
+#include "../catalog/screen_test_kit.h"
 #include "../workspace/workspace_fixture.h"
 #include "formulas/formula_register_screen.h"
 #include "support/scripted_messages.h"
@@ -14,7 +15,6 @@ class TestRegisterScreen : public QObject {
     Q_OBJECT
 private slots:
     void tabOrder();
-    void tabLeavesTheGrid();
     void invalidDateToldOnce();
     void readOnlyDatabaseStillLists();
     void customerBox();
@@ -42,13 +42,6 @@ WorkspaceServices pickers()
     return s;
 }
 
-void showActive(QWidget& w)
-{
-    w.show();
-    w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-}
-
 QStringList comboTexts(QComboBox* box)
 {
     QStringList out;
@@ -60,31 +53,22 @@ QStringList comboTexts(QComboBox* box)
 void TestRegisterScreen::tabOrder()
 {
     TempDatabase t;
-    ScriptedMessages messages;
-    FormulaRegisterScreen reg(t.ctx, messages, pickers(), QPixmap());
-    showActive(reg);
-    auto* first = child<QLineEdit>(&reg, "txtCodigoDesde");
-    first->setFocus();
-    QStringList visited{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 8; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << QApplication::focusWidget()->objectName();
-    }
-    // The "..." name boxes are read-only and take no focus; their buttons do.
-    QCOMPARE(visited,
-             (QStringList{"txtCodigoDesde", "txtCodigoHasta", "txtProducto", "txtCreacionDesde", "txtCreacionHasta",
-                          "txtModificacionDesde", "txtModificacionHasta", "cmdNutriente", "txtValorDesde"}));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtValorHasta"));
-}
-
-void TestRegisterScreen::tabLeavesTheGrid()
-{
-    TempDatabase t;
     WorkspaceFixture::fill(t.db());
     ScriptedMessages messages;
     FormulaRegisterScreen reg(t.ctx, messages, pickers(), QPixmap());
     showActive(reg);
+    child<QLineEdit>(&reg, "txtCodigoDesde")->setFocus();
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    // Each "from" box before its "to" box. The "..." name boxes are read-only and take no focus;
+    // their buttons do.
+    QCOMPARE(visited, (QStringList{"txtCodigoDesde", "txtCodigoHasta", "txtProducto", "txtCreacionDesde",
+                                   "txtCreacionHasta", "txtModificacionDesde", "txtModificacionHasta", "cmdNutriente",
+                                   "txtValorDesde", "txtValorHasta"}));
+    // One Tab leaves the result grid, whatever cell is current.
     auto* grid = child<QTableWidget>(&reg, "FlexGrid1");
     QCOMPARE(grid->rowCount(), 1);
     grid->setFocus();
