@@ -514,8 +514,8 @@ void OptimizerSolverTest::unitsOfANutrient_data()
     QTest::addColumn<bool>("vSecaNut");
     QTest::addColumn<double>("factor");
 
-    for (double factor : {1e6, 1e-3}) {
-        const QString unit = factor > 1 ? "calcium in ppm" : "calcium in thousandths of a unit";
+    for (double factor : {1e6, 1e-3, 2e7, 1e-6}) {
+        const QString unit = QString("calcium times %1").arg(factor);
         QTest::newRow(qPrintable(unit + ", dry, dry")) << true << true << factor;
         QTest::newRow(qPrintable(unit + ", as fed, as fed")) << false << false << factor;
         QTest::newRow(qPrintable(unit + ", as fed, dry")) << false << true << factor;
