@@ -102,8 +102,9 @@ bool CellEditorDelegate::eventFilter(QObject* watched, QEvent* event)
     auto* editor = qobject_cast<QLineEdit*>(watched);
     if (!editor || editor != m_editor) return false;
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
+        if (NumericInput::isEnter(keyEvent) || key == Qt::Key_Escape) {
             finish(editor, key == Qt::Key_Escape);
             return true;
         }

@@ -5,6 +5,8 @@
 #include "common/messages.h"
 #include "common/number_format.h"
 #include "common/numeric_input.h"
+#include "common/read_only_look.h"
+#include "common/twips.h"
 #include "common/vb_colors.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
@@ -65,6 +67,15 @@ QLineEdit* readOnlyBox(QWidget* parent, const QString& name)
     box->setObjectName(name);
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::NoFocus);
+    return box;
+}
+
+// The header of the formula: shown, never typed into here.
+QLineEdit* headerBox(QWidget* parent, const QString& name)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    ReadOnlyLook::apply(box);
     return box;
 }
 
@@ -136,11 +147,11 @@ void WorkspaceScreen::buildUi()
         header->addWidget(l, row, col);
         header->addWidget(box, row, col + 1);
     };
-    m_formula = readOnlyBox(this, QStringLiteral("txt_Formula"));
-    m_codigo = readOnlyBox(this, QStringLiteral("txt_CodFormula"));
-    m_version = readOnlyBox(this, QStringLiteral("txt_VerFormula"));
-    m_creada = readOnlyBox(this, QStringLiteral("txt_FecCFormula"));
-    m_modificada = readOnlyBox(this, QStringLiteral("txt_FecMFormula"));
+    m_formula = headerBox(this, QStringLiteral("txt_Formula"));
+    m_codigo = headerBox(this, QStringLiteral("txt_CodFormula"));
+    m_version = headerBox(this, QStringLiteral("txt_VerFormula"));
+    m_creada = headerBox(this, QStringLiteral("txt_FecCFormula"));
+    m_modificada = headerBox(this, QStringLiteral("txt_FecMFormula"));
     m_cantidad = new QLineEdit(this);
     m_cantidad->setObjectName(QStringLiteral("txt_cantidad"));
     m_cantidad->setAlignment(kRight);
@@ -457,7 +468,7 @@ void WorkspaceScreen::render()
 void WorkspaceScreen::fitTotalColumns()
 {
     // A total's label must not be cut: its column is widened when the label needs more room.
-    const int margin = GridHelper::twipsToPixels(50, this);
+    const int margin = Twips::toPixels(50, this);
     for (const auto& tb : m_totalBoxes) {
         const int column = static_cast<int>(tb.column);
         const int needed = tb.label->sizeHint().width() + margin;
@@ -469,7 +480,7 @@ void WorkspaceScreen::placeTotals()
 {
     if (!m_totalsRow || !m_flexProd) return;
     const int origin = m_flexProd->viewport()->mapTo(this, QPoint(0, 0)).x() - m_totalsRow->x();
-    const int nudge = GridHelper::twipsToPixels(20, this);
+    const int nudge = Twips::toPixels(20, this);
     const int labelHeight = m_totalBoxes.front().label->sizeHint().height();
     const int boxHeight = m_totalBoxes.front().box->sizeHint().height();
     for (auto& tb : m_totalBoxes) {
@@ -615,9 +626,8 @@ bool WorkspaceScreen::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if ((watched == m_flexProd || watched == m_flexProp) && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
         auto* grid = static_cast<QTableView*>(watched);
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (NumericInput::isEnter(static_cast<QKeyEvent*>(event))) {
             const QModelIndex i = grid->currentIndex();
             if (i.isValid()) openEditor(grid, i.row(), i.column());
             return true;

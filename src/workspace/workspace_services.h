@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/pick.h"
 #include "workspace/formula.h"
 #include "workspace/formula_store.h"
 
@@ -12,10 +13,7 @@ class QWidget;
 // The screens the workspace opens but does not own: the catalogue lists and edit screens, and the
 // formula header screen of a save. An entry whose service is missing is not shown.
 struct WorkspaceServices {
-    struct Pick {
-        qint64 id;
-        QString nombre;
-    };
+    using Pick = ::Pick;
     std::function<std::optional<Pick>(QWidget*)> pickIngredient;
     std::function<std::optional<Pick>(QWidget*)> pickNutrient;
     std::function<void(QWidget*, qint64 id)> editIngredient;

@@ -1,4 +1,5 @@
 #include "common/grid_helper.h"
+#include "common/twips.h"
 #include "common/vb_colors.h"
 #include "formulas/formula_header.h"
 #include "support/database_lock.h"
@@ -490,7 +491,7 @@ void TestWorkspaceScreen::totalsFollowTheirColumns()
             const int columnLeft =
                 grid->viewport()->mapTo(s.w.get(), QPoint(grid->columnViewportPosition(int(t.column)), 0)).x();
             const int boxLeft = box->parentWidget()->mapTo(s.w.get(), box->geometry().topLeft()).x();
-            QVERIFY2(qAbs(boxLeft - (columnLeft - GridHelper::twipsToPixels(20, s.w.get()))) <= 1,
+            QVERIFY2(qAbs(boxLeft - (columnLeft - Twips::toPixels(20, s.w.get()))) <= 1,
                      qPrintable(QStringLiteral("%1 at width %2").arg(QString::fromLatin1(t.box)).arg(width)));
             QCOMPARE(box->width(), grid->columnWidth(int(t.column)));
             auto* label = s.find<QLabel>(qPrintable(QStringLiteral("lbl") + QString::fromLatin1(t.box).mid(3)));
