@@ -5,6 +5,8 @@
 #include "catalog/ingredient_values_screen.h"
 #include "catalog/nutrient_edit_screen.h"
 #include "catalog/nutrient_list_screen.h"
+#include "formulas/formula_header.h"
+#include "formulas/formula_header_screen.h"
 #include "formulas/formula_register_screen.h"
 #include "mainwindow/screen_services.h"
 #include "support/database_lock.h"
@@ -32,6 +34,7 @@ private slots:
     void catalogueActions();
     void editScreenSaves_data();
     void editScreenSaves();
+    void headerCustomerPick();
     void shortLockWaitedOut();
 };
 
@@ -224,6 +227,23 @@ void TestLockedDatabase::editScreenSaves()
     child<QPushButton>(edit.get(), "cmdUpdate")->click();
     QVERIFY(messages.errors.isEmpty());
     QVERIFY(tableSnapshot(t.db()).contains("Nuevo nombre"));
+}
+
+void TestLockedDatabase::headerCustomerPick()
+{
+    Setup setup;
+    QString error;
+    const auto form = FormulaHeader::load(setup.t.db(), 1, 1, 0, &error);
+    QVERIFY(form);
+    FormulaHeaderScreen header(setup.t.ctx, setup.messages, *form, [](QWidget*) {
+        return std::optional<Pick>(Pick{1, QStringLiteral("Granja Sur")});
+    });
+    header.show();
+    DatabaseLock lock(setup.t.path());
+    child<QPushButton>(&header, "cmdCliente")->click();
+    checkLockReported(setup.messages);
+    QVERIFY(header.isVisible());
+    QCOMPARE(child<QLineEdit>(&header, "txtCliente")->text(), QString());
 }
 
 void TestLockedDatabase::shortLockWaitedOut()
