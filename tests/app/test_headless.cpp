@@ -35,6 +35,7 @@ private slots:
     void formulateJson();
     void formulateSave();
     void formulateAll();
+    void formulateAllSaveFails();
 };
 
 namespace {
@@ -573,6 +574,49 @@ void TestHeadless::formulateAll()
     QCOMPARE(text.status, 3);
     QVERIFY(text.out.contains(QStringLiteral("Fórmulas: %1\n").arg(starters + 2)));
     QVERIFY(text.out.contains(QRegularExpression(QStringLiteral("\nS1 +1 sin_solucion "))));
+}
+
+// With --save each formula is saved in its own transaction: one that cannot be written is reported,
+// left as it was, and the others are saved.
+void TestHeadless::formulateAllSaveFails()
+{
+    TempDatabase t;
+    StarterLibrary::fill(t.db());
+    Database& db = t.db();
+    const std::vector<QVariantList> formulas =
+        db.rows(QStringLiteral("select id_formula, trim(codigo) from formulas where idBase = 1 order by codigo"));
+    QVERIFY(formulas.size() >= 2);
+    const qint64 failing = formulas.front()[0].toLongLong();
+    const QString failingCode = formulas.front()[1].toString();
+    db.exec(QStringLiteral("create trigger no_save before update on formulas when old.id_formula = %1 "
+                           "begin select raise(abort, 'escritura rechazada'); end")
+                .arg(failing));
+    auto stored = [&](qint64 id) {
+        return db
+            .scalar(QStringLiteral("select coalesce(sum(cantidad_humeda), 0) from formula_producto where "
+                                   "id_formula = ?"),
+                    {id})
+            .toDouble();
+    };
+    const double before = stored(failing);
+
+    const Run r = run({QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
+                       QStringLiteral("1"), QStringLiteral("--all"), QStringLiteral("--save"),
+                       QStringLiteral("--format"), QStringLiteral("json")});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("Fórmula %1 versión 0: No es posible grabar el Registro").arg(failingCode)),
+             qPrintable(r.err));
+    QVERIFY(r.err.contains(QStringLiteral("Error nro.: ")));
+    const QJsonArray list = QJsonDocument::fromJson(r.out.toUtf8()).object()[QStringLiteral("formulas")].toArray();
+    QCOMPARE(list.size(), static_cast<qsizetype>(formulas.size()));
+    for (const auto& v : list) {
+        const QJsonObject o = v.toObject();
+        const bool isFailing = o[QStringLiteral("codigo")].toString() == failingCode;
+        QCOMPARE(o[QStringLiteral("estado")].toInt(), isFailing ? 1 : 0);
+        QCOMPARE(o[QStringLiteral("grabada")].toBool(), !isFailing);
+    }
+    QCOMPARE(stored(failing), before);
+    for (std::size_t k = 1; k < formulas.size(); ++k) QVERIFY(stored(formulas[k][0].toLongLong()) > 0);
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)
