@@ -1,6 +1,7 @@
 #include "optimizer/formulation_problem.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kornalia::optimizer {
 
@@ -33,11 +34,15 @@ Tableau FormulationProblem::buildTableau() const
     }
 
     int r = 1;
+    std::vector<double> contents(static_cast<std::size_t>(n) + 1);
     for (const NutrientRow& nutrient : input_.propiedades) {
+        if (!nutrient.minimo && !nutrient.maximo) continue;
+        // Looked up once per nutrient, for both of its rows.
+        for (int k = 1; k <= n; ++k) contents[k] = input_.valor(t.id(k), nutrient.id_propiedad);
         auto writeRow = [&](double limit, bool isMinimum) {
             const double sign = isMinimum ? -1.0 : 1.0;
             for (int k = 1; k <= n; ++k) {
-                const double v = input_.valor(t.id(k), nutrient.id_propiedad);
+                const double v = contents[k];
                 const double dm = t.dm(k);
                 if (input_.vSecaIng && input_.vSecaNut) {
                     t.at(r, k) = sign * v;

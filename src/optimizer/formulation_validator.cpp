@@ -8,6 +8,16 @@ namespace kornalia::optimizer {
 
 namespace {
 
+Refusal refusal(RefusalKind kind, std::int64_t ingredient, std::int64_t nutrient, double value)
+{
+    Refusal r;
+    r.kind = kind;
+    r.id_producto = ingredient;
+    r.id_propiedad = nutrient;
+    r.value = value;
+    return r;
+}
+
 bool possible(double v)
 {
     return std::isfinite(v) && std::fabs(v) <= kLargestValue;
@@ -36,13 +46,13 @@ std::optional<Refusal> checkSizes(const FormulationInput& input)
 {
     for (const IngredientRow& row : input.productos) {
         if (!possible(row.costo_humeda))
-            return Refusal{RefusalKind::ImpossibleCost, row.id_producto, 0, row.costo_humeda};
+            return refusal(RefusalKind::ImpossibleCost, row.id_producto, 0, row.costo_humeda);
         // The dry-matter price is derived; a dry matter of 0 is reported by its own check below.
         const bool dryPriced = input.vSecaIng && row.materia_seca && *row.materia_seca > 0.0;
         if (dryPriced && !possible(row.costo_seca))
-            return Refusal{RefusalKind::ImpossibleCost, row.id_producto, 0, row.costo_seca};
+            return refusal(RefusalKind::ImpossibleCost, row.id_producto, 0, row.costo_seca);
         if (row.materia_seca && (!std::isfinite(*row.materia_seca) || *row.materia_seca > 100.0))
-            return Refusal{RefusalKind::ImpossibleDryMatter, row.id_producto, 0, *row.materia_seca};
+            return refusal(RefusalKind::ImpossibleDryMatter, row.id_producto, 0, *row.materia_seca);
         for (const auto& limit : {row.minimo, row.maximo}) {
             if (limit && !possible(*limit))
                 return Refusal{
@@ -62,7 +72,7 @@ std::optional<Refusal> checkSizes(const FormulationInput& input)
         for (const IngredientRow& row : input.productos) {
             const auto v = input.findValor(row.id_producto, nutrient.id_propiedad);
             if (v && !possible(*v))
-                return Refusal{RefusalKind::ImpossibleNutrientValue, row.id_producto, nutrient.id_propiedad, *v};
+                return refusal(RefusalKind::ImpossibleNutrientValue, row.id_producto, nutrient.id_propiedad, *v);
         }
     }
     return std::nullopt;
@@ -75,7 +85,7 @@ ValidationResult FormulationValidator::validate(const FormulationInput& input)
     ValidationResult result;
     const double q = input.cantidad;
     auto refuse = [&](RefusalKind kind) {
-        result.failure = Refusal{kind, 0, 0, q};
+        result.failure = refusal(kind, 0, 0, q);
         return result;
     };
     if (!(q > 0.0)) return refuse(RefusalKind::QuantityNotPositive);
@@ -105,11 +115,11 @@ ValidationResult FormulationValidator::validate(const FormulationInput& input)
     // Typed limits such as 33.3 + 33.3 + 33.4 must still equal Q after binary rounding.
     const double slack = 1e-9 * q;
     if (sumMin > q + slack) {
-        result.failure = Refusal{RefusalKind::MinimumsAboveQuantity, 0, 0, sumMin};
+        result.failure = refusal(RefusalKind::MinimumsAboveQuantity, 0, 0, sumMin);
         return result;
     }
     if (sumMax < q - slack) {
-        result.failure = Refusal{RefusalKind::MaximumsBelowQuantity, 0, 0, sumMax};
+        result.failure = refusal(RefusalKind::MaximumsBelowQuantity, 0, 0, sumMax);
         return result;
     }
 
@@ -117,7 +127,7 @@ ValidationResult FormulationValidator::validate(const FormulationInput& input)
     for (const IngredientRow& row : input.productos) {
         if (!row.materia_seca || !(*row.materia_seca > 0.0)) {
             result.failure =
-                Refusal{RefusalKind::DryMatterNotPositive, row.id_producto, 0, row.materia_seca.value_or(0.0)};
+                refusal(RefusalKind::DryMatterNotPositive, row.id_producto, 0, row.materia_seca.value_or(0.0));
             return result;
         }
     }
