@@ -94,6 +94,15 @@ QString statusName(const kornalia::optimizer::FormulationOutcome& o)
 }
 
 // 0 optimum, 2 refused before solving, 3 no feasible formula, 4 another outcome of the method.
+// "Grabar" on the same version: the header keeps its code, version and customer; the batch and the bases
+// are the formula's.
+FormulaStore::HeaderWriter headerAsStored(const FormulaHeaderForm& form, const Formula& formula, int idBase)
+{
+    return [form, cantidad = formula.cantidad, seca = formula.ingredientBasis == Basis::Dry,
+            secaNut = formula.nutrientBasis == Basis::Dry,
+            idBase](Database& db) { return FormulaHeader::write(db, form, cantidad, seca, secaNut, idBase); };
+}
+
 int exitStatus(const kornalia::optimizer::FormulationOutcome& o)
 {
     using kornalia::optimizer::SolveStatus;
@@ -151,12 +160,7 @@ try {
                 err << error << Qt::endl;
                 return 1;
             }
-            const Formula& f = ws.formula();
-            const double cantidad = f.cantidad;
-            const bool seca = f.ingredientBasis == Basis::Dry;
-            const bool secaNut = f.nutrientBasis == Basis::Dry;
-            ws.save([&](Database& db) { return FormulaHeader::write(db, *form, cantidad, seca, secaNut, idBase); },
-                    messages);
+            ws.save(headerAsStored(*form, ws.formula(), idBase), messages);
         } catch (const DbError& e) {
             err << "No es posible grabar el Registro" << Qt::endl;
             printDbError(err, e);
@@ -375,8 +379,7 @@ int HeadlessCommands::formulateAll(const QString& databasePath, const CommandLin
             s.producto = ws.formula().header.producto.trimmed();
             const FormulationRun run = ws.formulate(ws.quantityText());
             for (const Notice& n : run.notices) err << who << TerminalText::escapedKeepingLines(n.text) << Qt::endl;
-            if (run.aportesNotice)
-                err << who << TerminalText::escapedKeepingLines(run.aportesNotice->text) << Qt::endl;
+            if (run.aportesNotice) err << who << TerminalText::escapedKeepingLines(run.aportesNotice->text) << Qt::endl;
             const auto& outcome = run.outcome;
             s.estado = exitStatus(outcome);
             s.resultado = statusName(outcome);
@@ -389,13 +392,7 @@ int HeadlessCommands::formulateAll(const QString& databasePath, const CommandLin
                     err << who << error << Qt::endl;
                     s.estado = CommandLine::kExitDatabase;
                 } else {
-                    const Formula& formula = ws.formula();
-                    const double cantidad = formula.cantidad;
-                    const bool seca = formula.ingredientBasis == Basis::Dry;
-                    const bool secaNut = formula.nutrientBasis == Basis::Dry;
-                    ws.save(
-                        [&](Database& db) { return FormulaHeader::write(db, *form, cantidad, seca, secaNut, idBase); },
-                        messages);
+                    ws.save(headerAsStored(*form, ws.formula(), idBase), messages);
                     s.grabada = true;
                 }
             }
