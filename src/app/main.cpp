@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 #include "app/headless_commands.h"
-#include "common/message_box_messages.h"
+#include "data/message_box_messages.h"
 #include "common/standard_dialog_translations.h"
 #include "data/app_context.h"
 #include "data/starter_library.h"

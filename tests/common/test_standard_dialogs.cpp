@@ -1,5 +1,5 @@
 #include "catalog/modal.h"
-#include "common/message_box_messages.h"
+#include "data/message_box_messages.h"
 #include "common/standard_dialog_translations.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "common/message_box_messages.h"
+#include "data/message_box_messages.h"
 
 #include "data/error_screen.h"
 
