@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TestHeadless : public QObject {
@@ -388,6 +389,14 @@ void TestHeadless::formulate()
         QVERIFY(r.out.contains(QStringLiteral("Resultado: optimo")));
         QVERIFY(r.out.contains(QStringLiteral("Costo Total $ ")));
         QVERIFY(r.out.contains(QStringLiteral("Análisis de resultados")));
+        // The analysis figures as the analysis grids show them: 2 decimals for the current value, 3 for the
+        // change and the result, or "Sin límite" for a price that may rise without limit.
+        const QString analysis = r.out.mid(r.out.indexOf(QStringLiteral("Análisis de resultados")));
+        const QRegularExpression line(QStringLiteral(
+            "^  (IA|II|RN|RI) .+ -?\\d+\\.\\d{2} (-?\\d+\\.\\d{3} -?\\d+\\.\\d{3}|Sin límite Sin límite)$"));
+        const QStringList lines = analysis.split(u'\n', Qt::SkipEmptyParts).mid(1);
+        QVERIFY(!lines.isEmpty());
+        for (const QString& l : lines) QVERIFY2(line.match(l).hasMatch(), qPrintable(l));
     }
     // The stored amounts are untouched.
     QCOMPARE(
