@@ -158,23 +158,20 @@ CatalogueValues FormulaStore::catalogue(Database& db, const Formula& formula)
     QSet<qint64> wanted;
     for (const NutrientLine& n : formula.nutrients) wanted.insert(n.id);
 
-    Statement dm(db, QStringLiteral("select materia_seca, costo from productos where id_producto=?"));
-    Statement values(db, QStringLiteral("select id_propiedad, valor from producto_propiedad where id_producto=? "
-                                        "order by id_propiedad"));
+    // One statement per ingredient: its dry matter and price beside each of its contents.
+    Statement st(db, QStringLiteral("select p.materia_seca, p.costo, pp.id_propiedad, pp.valor from productos p "
+                                    "left join producto_propiedad pp on pp.id_producto = p.id_producto "
+                                    "where p.id_producto=? order by pp.id_propiedad"));
     for (qint64 id : ids) {
         CatalogueValues::Ingredient ing;
-        dm.reset();
-        dm.bind(1, id);
-        if (dm.next()) {
-            ing.materia_seca = optDouble(dm.value(0));
-            ing.costo = optDouble(dm.value(1));
-        }
-        values.reset();
-        values.bind(1, id);
-        while (values.next()) {
-            const qint64 nutrient = values.value(0).toLongLong();
-            if (wanted.contains(nutrient) && !values.isNull(1))
-                ing.valores.push_back({nutrient, values.value(1).toDouble()});
+        st.reset();
+        st.bind(1, id);
+        while (st.next()) {
+            ing.materia_seca = optDouble(st.value(0));
+            ing.costo = optDouble(st.value(1));
+            if (st.isNull(2) || st.isNull(3)) continue;
+            const qint64 nutrient = st.value(2).toLongLong();
+            if (wanted.contains(nutrient)) ing.valores.push_back({nutrient, st.value(3).toDouble()});
         }
         out.ingredients.push_back({id, std::move(ing)});
     }

@@ -23,11 +23,6 @@ double val(const std::optional<double>& v)
     return v.value_or(0.0);
 }
 
-QString firstCharacters(const QString& text, int count)
-{
-    return text.left(count);
-}
-
 } // namespace
 
 FormulationWorkspace::FormulationWorkspace(Database& db, QChar sepDecimal) : m_db(db), m_sep(sepDecimal) {}
@@ -362,7 +357,7 @@ FormulationRun FormulationWorkspace::formulate(const QString& quantityText)
             auto a = std::find_if(out.aportes->rsAportes.begin(), out.aportes->rsAportes.end(),
                                   [&](const opt::AporteRow& r) { return r.id_producto == l.id; });
             if (a == out.aportes->rsAportes.end()) continue;
-            run.aportes.push_back(AporteLine{firstCharacters(l.nombre, 50), a->maximo, a->valor, a->aportemaximo});
+            run.aportes.push_back(AporteLine{l.nombre.left(50), a->maximo, a->valor, a->aportemaximo});
         }
         run.aportesCaption = FormulationNotices::aportesCaption(*out.aportes, m_formula, m_sep);
         run.aportesNotice = FormulationNotices::aportesNotice(*out.aportes, m_formula);
