@@ -6,7 +6,7 @@
 #include "common/number_format.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
-#include "formulas/formula_header.h"
+#include "register/formula_header.h"
 #include "workspace/formulation_workspace.h"
 
 #include <QJsonArray>
@@ -96,7 +96,7 @@ QString statusName(const kornalia::optimizer::FormulationOutcome& o)
 // 0 optimum, 2 refused before solving, 3 no feasible formula, 4 another outcome of the method.
 // "Grabar" on the same version: the header keeps its code, version and customer; the batch and the bases
 // are the formula's.
-FormulaStore::HeaderWriter headerAsStored(const FormulaHeaderForm& form, const Formula& formula, int idBase)
+FormulaRepository::HeaderWriter headerAsStored(const FormulaHeaderForm& form, const Formula& formula, int idBase)
 {
     return [form, cantidad = formula.cantidad, seca = formula.ingredientBasis == Basis::Dry,
             secaNut = formula.nutrientBasis == Basis::Dry,

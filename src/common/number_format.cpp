@@ -1,6 +1,6 @@
 #include "common/number_format.h"
 
-#include "optimizer/number_text.h"
+#include "rounding/decimal_rounding.h"
 
 #include <cmath>
 #include <cstdio>
@@ -122,7 +122,7 @@ QString NumberFormat::format(double value, const QString& pattern, QChar sep)
 
 double NumberFormat::roundHalfEven(double value, int decimals)
 {
-    return kornalia::optimizer::NumberText::roundHalfEven(value, decimals);
+    return kornalia::DecimalRounding::roundHalfEven(value, decimals);
 }
 
 std::optional<double> NumberFormat::parse(const QString& text)

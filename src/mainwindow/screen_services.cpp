@@ -6,8 +6,8 @@
 #include "catalog/ingredient_values_screen.h"
 #include "catalog/nutrient_list_screen.h"
 #include "data/app_context.h"
-#include "formulas/formula_header.h"
-#include "formulas/formula_header_screen.h"
+#include "register/formula_header.h"
+#include "register/formula_header_screen.h"
 
 WorkspaceServices catalogueServices(AppContext& ctx, Messages& messages, const QPixmap& typePicture)
 {
@@ -33,7 +33,7 @@ WorkspaceServices catalogueServices(AppContext& ctx, Messages& messages, const Q
     };
     s.askHeader = [&ctx, &messages, pickCustomer](
                       QWidget* parent,
-                      const WorkspaceServices::SaveRequest& request) -> std::optional<FormulaStore::HeaderWriter> {
+                      const WorkspaceServices::SaveRequest& request) -> std::optional<FormulaRepository::HeaderWriter> {
         const auto form = FormulaHeaderScreen::ask(ctx, messages, request.formulaId, pickCustomer, parent);
         if (!form) return std::nullopt;
         const qint64 idBase = ctx.gIdBase;

@@ -1,6 +1,6 @@
 #include "optimizer/formulation_validator.h"
 
-#include "optimizer/number_text.h"
+#include "rounding/decimal_rounding.h"
 
 #include <cmath>
 
@@ -35,7 +35,7 @@ std::optional<Refusal> checkNutrient(const NutrientRow& row)
         return r;
     }
     if (lo == 0.0) return std::nullopt;
-    if (NumberText::roundHalfEven(std::fabs((hi - lo) / lo), 10) >= 0.0001) return std::nullopt;
+    if (DecimalRounding::roundHalfEven(std::fabs((hi - lo) / lo), 10) >= 0.0001) return std::nullopt;
     r.kind = RefusalKind::NutrientLimitsTooClose;
     return r;
 }

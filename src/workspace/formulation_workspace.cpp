@@ -4,7 +4,7 @@
 #include "common/number_format.h"
 #include "common/vb_colors.h"
 #include "data/database.h"
-#include "workspace/formula_math.h"
+#include "formula/formula_math.h"
 
 #include <algorithm>
 
@@ -50,7 +50,7 @@ void FormulationWorkspace::load(qint64 idFormula, Messages& messages)
         return;
     }
     // Read first: a failure leaves the workspace as it was.
-    FormulaStore::Loaded loaded = FormulaStore::load(m_db, idFormula);
+    FormulaRepository::Loaded loaded = FormulaRepository::load(m_db, idFormula);
     if (!loaded.formula) {
         messages.error(QStringLiteral("No se pudo establecer la Fórmula"));
         m_formula.header = FormulaHeaderData();
@@ -211,7 +211,7 @@ const CatalogueValues& FormulationWorkspace::catalogueNow() const
         cache.stamp = stamp;
         for (const IngredientLine& l : m_formula.ingredients) cache.ingredients.insert(l.id);
         for (const NutrientLine& n : m_formula.nutrients) cache.nutrients.insert(n.id);
-        cache.values = FormulaStore::catalogue(m_db, m_formula);
+        cache.values = FormulaRepository::catalogue(m_db, m_formula);
         m_catalogue = std::move(cache);
     }
     return m_catalogue->values;
@@ -236,7 +236,7 @@ void FormulationWorkspace::refreshPrices()
 QString FormulationWorkspace::addIngredient(qint64 id)
 {
     if (m_formula.ingredient(id)) return QStringLiteral("El Ingrediente Ya se encuentra Asginado a la Fórmula");
-    const auto entry = FormulaStore::catalogueEntry(m_db, id);
+    const auto entry = FormulaRepository::catalogueEntry(m_db, id);
     if (!entry) return QString();
     if (!entry->materia_seca || !(*entry->materia_seca > 0))
         return QStringLiteral(
@@ -295,7 +295,7 @@ QString FormulationWorkspace::removeNutrient(qint64 id)
 
 void FormulationWorkspace::refreshCatalogueMarks(qint64 id)
 {
-    const auto entry = FormulaStore::catalogueEntry(m_db, id);
+    const auto entry = FormulaRepository::catalogueEntry(m_db, id);
     if (!entry) return;
     if (IngredientLine* l = m_formula.ingredient(id)) {
         l->materiaSecaActual = entry->materia_seca;
@@ -390,9 +390,9 @@ FormulationRun FormulationWorkspace::formulate(const QString& quantityText)
     return run;
 }
 
-qint64 FormulationWorkspace::save(const FormulaStore::HeaderWriter& writeHeader, Messages& messages)
+qint64 FormulationWorkspace::save(const FormulaRepository::HeaderWriter& writeHeader, Messages& messages)
 {
-    const qint64 id = FormulaStore::save(m_db, m_formula, writeHeader);
+    const qint64 id = FormulaRepository::save(m_db, m_formula, writeHeader);
     load(id, messages);
     return id;
 }

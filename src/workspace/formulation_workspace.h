@@ -1,9 +1,9 @@
 #pragma once
 
 #include "optimizer/formulation_command.h"
-#include "workspace/formula.h"
-#include "workspace/formula_store.h"
-#include "workspace/formulation_notices.h"
+#include "formula/formula.h"
+#include "formula/formula_repository.h"
+#include "formula/formulation_notices.h"
 
 #include <QChar>
 #include <QSet>
@@ -128,7 +128,7 @@ public:
 
     // "Grabar": the header row (written by `writeHeader`) and both sets of rows in one transaction;
     // then the formula is reloaded. Returns the id written. Throws DbError and leaves the database as it was.
-    qint64 save(const FormulaStore::HeaderWriter& writeHeader, Messages& messages);
+    qint64 save(const FormulaRepository::HeaderWriter& writeHeader, Messages& messages);
 
     // Grid cells, computed from the numbers.
     int ingredientRows() const { return static_cast<int>(m_formula.ingredients.size()); }

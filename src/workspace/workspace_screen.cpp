@@ -415,7 +415,7 @@ void WorkspaceScreen::renderTitle()
     // A saved formula shows its own customer; a new one the customer in force.
     if (m_ws.formulaId() == 0 && m_ctx.gIdCliente >= 1)
         guarded(QStringLiteral("No es posible leer el Cliente"),
-                [&] { cliente = FormulaStore::customerName(m_ctx.conn(), m_ctx.gIdCliente); });
+                [&] { cliente = FormulaRepository::customerName(m_ctx.conn(), m_ctx.gIdCliente); });
     if (!cliente.isEmpty()) title += QStringLiteral(" - ") + cliente;
     setWindowTitle(title);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/pick.h"
-#include "workspace/formula.h"
-#include "workspace/formula_store.h"
+#include "formula/formula.h"
+#include "formula/formula_repository.h"
 
 #include <QString>
 #include <functional>
@@ -28,5 +28,5 @@ struct WorkspaceServices {
     };
     // Asks code, product, version and customer; returns what writes the header row inside the save's
     // transaction, or nothing when the user cancelled.
-    std::function<std::optional<FormulaStore::HeaderWriter>(QWidget*, const SaveRequest&)> askHeader;
+    std::function<std::optional<FormulaRepository::HeaderWriter>(QWidget*, const SaveRequest&)> askHeader;
 };

@@ -4,7 +4,7 @@
 #include "catalog/ingredient_nutrient_values.h"
 #include "catalog/nutrient_catalog.h"
 #include "data/db_error.h"
-#include "formulas/formula_register.h"
+#include "register/formula_register.h"
 #include "support/scripted_messages.h"
 #include "support/table_snapshot.h"
 #include "support/temp_database.h"

@@ -2,8 +2,8 @@
 #include "catalog/customer_edit_screen.h"
 #include "catalog/ingredient_edit_screen.h"
 #include "catalog/nutrient_edit_screen.h"
-#include "formulas/formula_header.h"
-#include "formulas/formula_header_screen.h"
+#include "register/formula_header.h"
+#include "register/formula_header_screen.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 

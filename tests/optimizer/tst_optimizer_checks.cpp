@@ -1,16 +1,17 @@
 // Checks made before solving: the quantity, limits and bases, the number texts in messages,
 // and the reachability of nutrient minimums.
 #include "optimizer/formulation_validator.h"
-#include "optimizer/number_text.h"
+#include "rounding/decimal_rounding.h"
 #include "optimizer/reachability_check.h"
 #include "optimizer_fixtures.h"
-#include "workspace/formulation_notices.h"
+#include "formula/formulation_notices.h"
 
 #include <QtTest>
 
 #include <functional>
 #include <limits>
 
+using kornalia::DecimalRounding;
 using namespace kornalia::optimizer;
 using namespace kornalia::optimizer::fixtures;
 
@@ -253,7 +254,7 @@ void OptimizerChecksTest::numberText()
 {
     QFETCH(double, value);
     QFETCH(double, halfEven2);
-    QCOMPARE(NumberText::roundHalfEven(value, 2), halfEven2);
+    QCOMPARE(DecimalRounding::roundHalfEven(value, 2), halfEven2);
 }
 
 void OptimizerChecksTest::reachability_data()

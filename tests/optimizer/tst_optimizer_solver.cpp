@@ -4,7 +4,7 @@
 #include "optimizer/simplex_solver.h"
 #include "optimizer_fixtures.h"
 #include "problem_generator.h"
-#include "workspace/formulation_notices.h"
+#include "formula/formulation_notices.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "common/vb_colors.h"
 #include "data/db_error.h"
-#include "formulas/formula_header.h"
+#include "register/formula_header.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 #include "workspace/formulation_workspace.h"

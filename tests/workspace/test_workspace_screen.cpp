@@ -1,7 +1,7 @@
 #include "common/grid_helper.h"
 #include "common/twips.h"
 #include "common/vb_colors.h"
-#include "formulas/formula_header.h"
+#include "register/formula_header.h"
 #include "support/database_lock.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
@@ -446,9 +446,9 @@ void TestWorkspaceScreen::closeAsksToSave()
     bool asked = false;
     WorkspaceServices services;
     services.askHeader =
-        [&](QWidget*, const WorkspaceServices::SaveRequest& request) -> std::optional<FormulaStore::HeaderWriter> {
+        [&](QWidget*, const WorkspaceServices::SaveRequest& request) -> std::optional<FormulaRepository::HeaderWriter> {
         asked = true;
-        return FormulaStore::HeaderWriter([request](Database& db) {
+        return FormulaRepository::HeaderWriter([request](Database& db) {
             db.exec(QStringLiteral("update formulas set cantidad = ? where id_formula = ?"),
                     {request.cantidad, request.formulaId});
             return request.formulaId;
@@ -517,8 +517,8 @@ void TestWorkspaceScreen::lockedDatabase()
     QFETCH(QString, button);
     WorkspaceServices services;
     services.askHeader =
-        [](QWidget*, const WorkspaceServices::SaveRequest& request) -> std::optional<FormulaStore::HeaderWriter> {
-        return FormulaStore::HeaderWriter([id = request.formulaId](Database&) { return id; });
+        [](QWidget*, const WorkspaceServices::SaveRequest& request) -> std::optional<FormulaRepository::HeaderWriter> {
+        return FormulaRepository::HeaderWriter([id = request.formulaId](Database&) { return id; });
     };
     Screen s(services);
     s.t.db().setBusyTimeout(50);

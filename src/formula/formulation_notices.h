@@ -2,7 +2,7 @@
 
 #include "common/messages.h"
 #include "optimizer/formulation_command.h"
-#include "workspace/formula.h"
+#include "formula/formula.h"
 
 #include <QString>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "formulas/formula_header_screen.h"
+#include "register/formula_header_screen.h"
 
 #include "common/messages.h"
 #include "common/numeric_input.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-namespace kornalia::optimizer {
+namespace kornalia {
 
 // Decimal rounding without a locale, for the whole program.
 // Rounding works on the shortest decimal text of the double, so 2.675 is treated as the user typed it.
-class NumberText {
+class DecimalRounding {
 public:
     // Rounds to the given decimals, halves to even.
     static double roundHalfEven(double value, int decimals);
@@ -12,4 +12,4 @@ public:
     static double roundHalfAway(double value, int decimals);
 };
 
-} // namespace kornalia::optimizer
+} // namespace kornalia

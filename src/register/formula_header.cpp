@@ -1,4 +1,4 @@
-#include "formulas/formula_header.h"
+#include "register/formula_header.h"
 
 #include "common/date_format.h"
 #include "common/fixed_width_code.h"

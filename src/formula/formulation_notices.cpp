@@ -1,7 +1,7 @@
-#include "workspace/formulation_notices.h"
+#include "formula/formulation_notices.h"
 
 #include "common/number_format.h"
-#include "optimizer/number_text.h"
+#include "rounding/decimal_rounding.h"
 
 #include <cmath>
 
@@ -92,12 +92,12 @@ Notice FormulationNotices::refusal(const opt::Refusal& r, const Formula& f, QCha
     case K::NutrientLimitsTooClose: {
         const double lo = r.minimo.value_or(0.0);
         const double hi = r.maximo.value_or(0.0);
-        using opt::NumberText;
+        using kornalia::DecimalRounding;
         return plain(
             QStringLiteral("El valor máximo debe ser mayor al mínimo en al menos el 0.01% para la propiedad <%1>\n\n"
                            "%2    %3\n%4    %5")
-                .arg(nutrient, fixed(lo), fixed(NumberText::roundHalfEven(lo * 1.0001, 2)),
-                     fixed(NumberText::roundHalfEven(hi / 1.0001, 2)), fixed(hi)));
+                .arg(nutrient, fixed(lo), fixed(DecimalRounding::roundHalfEven(lo * 1.0001, 2)),
+                     fixed(DecimalRounding::roundHalfEven(hi / 1.0001, 2)), fixed(hi)));
     }
     case K::MinimumsAboveQuantity:
         return cancelled(QStringLiteral(

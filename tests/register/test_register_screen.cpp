@@ -1,7 +1,7 @@
 #include "../catalog/modal.h"
 #include "../catalog/screen_test_kit.h"
 #include "../workspace/workspace_fixture.h"
-#include "formulas/formula_register_screen.h"
+#include "register/formula_register_screen.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 

@@ -1,4 +1,4 @@
-#include "formulas/formula_register.h"
+#include "register/formula_register.h"
 
 #include "common/date_format.h"
 #include "common/fixed_width_code.h"

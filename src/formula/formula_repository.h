@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/formula.h"
+#include "formula/formula.h"
 
 #include <QStringList>
 #include <functional>
@@ -9,7 +9,7 @@
 class Database;
 
 // Loads and saves the formula the workspace holds. Throws DbError on a database failure.
-class FormulaStore {
+class FormulaRepository {
 public:
     struct Loaded {
         std::optional<Formula> formula; // empty: no formula with that id

@@ -1,4 +1,4 @@
-#include "workspace/formula_math.h"
+#include "formula/formula_math.h"
 
 #include <QtTest>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formulas/formula_register.h"
+#include "register/formula_register.h"
 #include "reports/list_report.h"
 
 #include <vector>

@@ -1,11 +1,11 @@
-#include "optimizer/number_text.h"
+#include "rounding/decimal_rounding.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-namespace kornalia::optimizer {
+namespace kornalia {
 
 namespace {
 
@@ -90,14 +90,14 @@ double roundAs(double value, int decimals, Halves halves)
 
 } // namespace
 
-double NumberText::roundHalfEven(double value, int decimals)
+double DecimalRounding::roundHalfEven(double value, int decimals)
 {
     return roundAs(value, decimals, Halves::ToEven);
 }
 
-double NumberText::roundHalfAway(double value, int decimals)
+double DecimalRounding::roundHalfAway(double value, int decimals)
 {
     return roundAs(value, decimals, Halves::AwayFromZero);
 }
 
-} // namespace kornalia::optimizer
+} // namespace kornalia

@@ -1,7 +1,7 @@
 #include "../workspace/workspace_fixture.h"
 #include "common/fixed_width_code.h"
-#include "formulas/formula_list_report.h"
-#include "formulas/formula_register.h"
+#include "register/formula_list_report.h"
+#include "register/formula_register.h"
 #include "support/temp_database.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 #include "../workspace/workspace_fixture.h"
 #include "common/fixed_width_code.h"
 #include "data/db_error.h"
-#include "formulas/formula_header.h"
+#include "register/formula_header.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 #include "workspace/formulation_workspace.h"
@@ -27,7 +27,7 @@ namespace {
 const QDate kToday(2026, 12, 12);
 
 // The header row as "Grabar" writes it, inside the save's transaction.
-FormulaStore::HeaderWriter writer(const FormulaHeaderForm& form, const FormulationWorkspace& ws)
+FormulaRepository::HeaderWriter writer(const FormulaHeaderForm& form, const FormulationWorkspace& ws)
 {
     const Formula& f = ws.formula();
     return [form, cantidad = f.cantidad, seca = f.ingredientBasis == Basis::Dry,

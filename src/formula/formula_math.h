@@ -1,7 +1,7 @@
 #pragma once
 
 #include "optimizer/solution_write_back.h"
-#include "workspace/formula.h"
+#include "formula/formula.h"
 
 #include <vector>
 

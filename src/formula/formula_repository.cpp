@@ -1,4 +1,4 @@
-#include "workspace/formula_store.h"
+#include "formula/formula_repository.h"
 
 #include "common/date_format.h"
 #include "common/name_search.h"
@@ -53,7 +53,7 @@ void mergeRows(Database& db, const QString& table, const QString& key, const QSt
 
 } // namespace
 
-FormulaStore::Loaded FormulaStore::load(Database& db, qint64 idFormula)
+FormulaRepository::Loaded FormulaRepository::load(Database& db, qint64 idFormula)
 {
     Loaded out;
     Statement h(db,
@@ -123,7 +123,7 @@ FormulaStore::Loaded FormulaStore::load(Database& db, qint64 idFormula)
     return out;
 }
 
-qint64 FormulaStore::save(Database& db, const Formula& formula, const HeaderWriter& writeHeader)
+qint64 FormulaRepository::save(Database& db, const Formula& formula, const HeaderWriter& writeHeader)
 {
     Transaction tx(db);
     const qint64 id = writeHeader(db);
@@ -147,7 +147,7 @@ qint64 FormulaStore::save(Database& db, const Formula& formula, const HeaderWrit
     return id;
 }
 
-CatalogueValues FormulaStore::catalogue(Database& db, const Formula& formula)
+CatalogueValues FormulaRepository::catalogue(Database& db, const Formula& formula)
 {
     CatalogueValues out;
     if (formula.ingredients.empty()) return out;
@@ -178,7 +178,7 @@ CatalogueValues FormulaStore::catalogue(Database& db, const Formula& formula)
     return out;
 }
 
-std::optional<FormulaStore::CatalogueEntry> FormulaStore::catalogueEntry(Database& db, qint64 idProducto)
+std::optional<FormulaRepository::CatalogueEntry> FormulaRepository::catalogueEntry(Database& db, qint64 idProducto)
 {
     Statement st(db, QStringLiteral("select nombre, materia_seca, costo from productos where id_producto=?"),
                  {idProducto});
@@ -186,7 +186,7 @@ std::optional<FormulaStore::CatalogueEntry> FormulaStore::catalogueEntry(Databas
     return CatalogueEntry{st.value(0).toString(), optDouble(st.value(1)), optDouble(st.value(2))};
 }
 
-QString FormulaStore::customerName(Database& db, qint64 idCliente)
+QString FormulaRepository::customerName(Database& db, qint64 idCliente)
 {
     const QVariant name = db.scalar(QStringLiteral("select nombre from clientes where idcliente=?"), {idCliente});
     return name.isValid() ? name.toString() : QString();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/pick.h"
-#include "formulas/formula_header.h"
+#include "register/formula_header.h"
 
 #include <QDialog>
 #include <functional>

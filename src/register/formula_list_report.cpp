@@ -1,4 +1,4 @@
-#include "formulas/formula_list_report.h"
+#include "register/formula_list_report.h"
 
 ListReport FormulaListReport::build(const std::vector<RegisterRow>& rows)
 {

@@ -1,4 +1,4 @@
-#include "formulas/formula_register_screen.h"
+#include "register/formula_register_screen.h"
 
 #include "common/date_format.h"
 #include "common/grid_helper.h"

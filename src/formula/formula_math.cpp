@@ -1,11 +1,11 @@
-#include "workspace/formula_math.h"
+#include "formula/formula_math.h"
 
-#include "optimizer/number_text.h"
+#include "rounding/decimal_rounding.h"
 
 #include <algorithm>
 #include <limits>
 
-using kornalia::optimizer::NumberText;
+using kornalia::DecimalRounding;
 
 IngredientLine* Formula::ingredient(qint64 id)
 {
@@ -56,13 +56,13 @@ double val(const std::optional<double>& v)
 
 double round(double v, int decimals)
 {
-    return NumberText::roundHalfEven(v, decimals);
+    return DecimalRounding::roundHalfEven(v, decimals);
 }
 
 // As the grid shows the number.
 double shown(double v, int decimals)
 {
-    return NumberText::roundHalfAway(v, decimals);
+    return DecimalRounding::roundHalfAway(v, decimals);
 }
 
 } // namespace
