@@ -47,7 +47,10 @@ int main(int argc, char* argv[])
     const QString db = cl.database.isEmpty() ? Database::defaultPath() : cl.database;
     if (auto failure =
             AppContext::start(ctx, db, Database::OpenMode::CreateIfMissing, QLocale::system(), &StarterLibrary::fill)) {
-        messages.show(failure->icon, failure->text, Messages::defaultTitle());
+        if (failure->damaged)
+            messages.errorScreen(AppContext::damagedText(), failure->code, failure->engineText);
+        else
+            messages.show(failure->icon, failure->text, Messages::defaultTitle());
         return 1;
     }
     MainWindow window(ctx, messages);

@@ -332,6 +332,7 @@ opt::FormulationInput FormulationWorkspace::optimizerInput(double cantidad) cons
         row.nombre = n.nombre.toStdString();
         row.minimo = n.minimo;
         row.maximo = n.maximo;
+        row.unidad = catalogue.unidad(n.id).toStdString();
         in.propiedades.push_back(row);
     }
     return in;

@@ -224,7 +224,10 @@ void TestHeadless::badCommandLine_data()
         << f + QStringList{"--quantity", "--save"} << "Falta el valor de --quantity";
     QTest::newRow("quantity not a number")
         << f + QStringList{"--quantity", "12abc"} << "--quantity debe ser un número: 12abc";
-    QTest::newRow("quantity with exponent") << f + QStringList{"--quantity", "1e3"} << "--quantity debe ser un número";
+    QTest::newRow("quantity beyond any number")
+        << f + QStringList{"--quantity", "1e400"} << "--quantity está fuera de rango: 1e400";
+    QTest::newRow("quantity exponent without digits")
+        << f + QStringList{"--quantity", "1e"} << "--quantity debe ser un número: 1e";
     QTest::newRow("quantity two separators")
         << f + QStringList{"--quantity", "1.000,5"} << "--quantity debe ser un número";
     QTest::newRow("type out of range") << QStringList{"--database", "DB", "formulate", "--type", "4", "--code", "10"}
@@ -246,6 +249,13 @@ void TestHeadless::badCommandLine_data()
     QTest::newRow("all with value") << f + QStringList{"--all=si"} << "--all no admite un valor";
     QTest::newRow("all twice") << all + QStringList{"--all"} << "La opción --all se indicó más de una vez";
     QTest::newRow("option twice") << f + QStringList{"--type", "2"} << "La opción --type se indicó más de una vez";
+    // --help and --version end the line.
+    QTest::newRow("version with an argument") << QStringList{"--version", "abc"} << "Argumento de más: abc";
+    QTest::newRow("version with an option") << QStringList{"--version", "--bogus"} << "Opción desconocida: --bogus";
+    QTest::newRow("help with an argument") << QStringList{"--help", "bogus"} << "Argumento de más: bogus";
+    QTest::newRow("info help with an argument")
+        << QStringList{"--database", "DB", "info", "--help", "extra"} << "Argumento de más: extra";
+    QTest::newRow("formulate help with an option") << f + QStringList{"--help", "--save"} << "Opción desconocida: --save";
 }
 
 void TestHeadless::badCommandLine()
