@@ -309,5 +309,5 @@ QString CommandLine::usage(const QString& command)
                           "\n") +
            options + QStringLiteral("\nComandos:\n") + info + formulate +
            QStringLiteral("\nEstado de salida del programa con ventanas: 0 al cerrarlo; 1 la base de datos no se\n"
-                          "pudo abrir; 5 línea de comandos no entendida.\n");
+                          "pudo abrir o está dañada o incompleta; 5 línea de comandos no entendida.\n");
 }

@@ -24,6 +24,9 @@ void DatabaseCheck::quickCheck(Database& db)
         const QString line = st.value(0).toString();
         if (line != QStringLiteral("ok")) problems << line;
     }
+    // The first lines tell what is wrong; a badly damaged file lists every page after them.
+    constexpr int kShown = 4;
+    if (problems.size() > kShown) problems = problems.mid(0, kShown) << QStringLiteral("...");
     if (!problems.isEmpty()) throw DbError(SQLITE_CORRUPT, problems.join(u'\n'));
 }
 

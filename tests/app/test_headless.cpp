@@ -21,6 +21,8 @@ private slots:
     void infoPrintsState();
     void infoOnMissingFile();
     void infoOnUnreadableFile();
+    void infoOnDamagedFile_data();
+    void infoOnDamagedFile();
     void help();
     void commandHelp_data();
     void commandHelp();
@@ -131,6 +133,41 @@ void TestHeadless::infoOnUnreadableFile()
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.startsWith(QStringLiteral("Error nro.: 26\n")), qPrintable(r.err));
     QCOMPARE(QFileInfo(path).size(), 2048);
+}
+
+void TestHeadless::infoOnDamagedFile_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("errStart");
+    QTest::newRow("8 bytes overwritten mid-file") << "bytes" << "Error nro.: 11\n";
+    QTest::newRow("a table missing") << "drop table formula_producto"
+                                     << "Error nro.: 1\nno such table: formula_producto";
+}
+
+// The same check as the windowed start-up: a damaged page or a missing table is reported (exit 1)
+// and the file is left as it was.
+void TestHeadless::infoOnDamagedFile()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, errStart);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kornalia.mdb"));
+    {
+        Database db(path, Database::OpenMode::CreateIfMissing, Database::defaultKey(), &StarterLibrary::fill);
+        if (damage != QStringLiteral("bytes")) db.exec(damage);
+    }
+    if (damage == QStringLiteral("bytes")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() / 2));
+        f.write("XXXXXXXX");
+    }
+    const QByteArray hash = fileHash(path);
+    const Run r = run({QStringLiteral("--database"), path, QStringLiteral("info")});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.startsWith(errStart), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(fileHash(path), hash);
 }
 
 void TestHeadless::help()
@@ -368,6 +405,35 @@ void TestHeadless::formulate_data()
                                   << "No se encontró la fórmula 77";
     QTest::newRow("quantity refused") << QStringList{QStringLiteral("--quantity"), QStringLiteral("1000.5")} << "" << 2
                                       << "La cantidad a elaborar no puede ser mayor a 1000";
+    QTest::newRow("quantity with an exponent, too large")
+        << QStringList{QStringLiteral("--quantity"), QStringLiteral("1e300")} << "" << 2
+        << "La cantidad a elaborar no puede ser mayor a 1000";
+    QTest::newRow("quantity with an exponent") << QStringList{QStringLiteral("--quantity"), QStringLiteral("1.5e2")}
+                                               << "" << 0 << "";
+    // Numbers no feed of the kind can have are refused naming the row; a balance may be negative.
+    QTest::newRow("content stored as text")
+        << QStringList{} << "update producto_propiedad set valor = 'abc' where id_producto = 2 and id_propiedad = 1"
+        << 2 << "El contenido de <Proteína> del ingrediente <Harina de Soja> no es un valor posible: no es un número";
+    QTest::newRow("protein 1e5 %") << QStringList{}
+                                   << "update producto_propiedad set valor = 1e5 where id_producto = 1 and "
+                                      "id_propiedad = 1"
+                                   << 2
+                                   << "El contenido de <Proteína> del ingrediente <Maíz> debe estar entre 0 y 100 %: "
+                                      "100000";
+    QTest::newRow("protein maximum 150 %") << QStringList{}
+                                           << "update formula_propiedad set maximo = 150 where id_propiedad = 1" << 2
+                                           << "El máximo de la propiedad <Proteína> debe estar entre 0 y 100 %: 150";
+    QTest::newRow("ingredient minimum -5") << QStringList{}
+                                           << "update formula_producto set minimo = -5 where id_producto = 3" << 2
+                                           << "El mínimo del ingrediente <Burlanda> no puede ser negativo: -5";
+    QTest::newRow("cost -0.5") << QStringList{} << "update formula_producto set costo = -0.5 where id_producto = 3"
+                               << 2 << "El precio del ingrediente <Burlanda> no puede ser negativo: -0.5";
+    QTest::newRow("negative electrolyte balance")
+        << QStringList{}
+        << "insert into propiedades values (3, 'Balance Electrolítico', 'mEq/kg'); "
+           "insert into producto_propiedad values (1, 3, -40), (2, 3, 250), (3, 3, -15); "
+           "insert into formula_propiedad values (1, 3, -20, 300, null)"
+        << 0 << "";
     QTest::newRow("unreachable minimum") << QStringList{}
                                          << "update formula_propiedad set minimo = 60 where id_propiedad = 1" << 2
                                          << "No es posible alcanzar el Mínimo para la propiedad Proteína";
@@ -384,7 +450,8 @@ void TestHeadless::formulate()
     QFETCH(QString, stderrStart);
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
-    if (!setup.isEmpty()) t.db().exec(setup);
+    if (!setup.isEmpty())
+        for (const QString& sql : setup.split(QStringLiteral("; "))) t.db().exec(sql);
     QStringList args{QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
                      QStringLiteral("1")};
     if (!extra.contains(QStringLiteral("--code"))) args << QStringLiteral("--code") << QStringLiteral("10");
