@@ -29,6 +29,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void startsOnTemporaryDatabase();
+    void startAndCloseLeaveFileUntouched();
     void storedTypeSelected_data();
     void storedTypeSelected();
     void clickingTypeButtons();
@@ -73,6 +74,41 @@ void TestMainWindow::startsOnTemporaryDatabase()
     QVERIFY(menus.contains(QStringLiteral("&Ayuda")));
     QCOMPARE(menus.last(), QStringLiteral("&Salir"));
     QVERIFY(messages.shown.isEmpty());
+}
+
+// A start that changes nothing leaves the file byte for byte: opening the register and closing
+// everything included.
+void TestMainWindow::startAndCloseLeaveFileUntouched()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kornalia.mdb"));
+    {
+        AppContext first;
+        QVERIFY(!AppContext::start(first, path, Database::OpenMode::CreateIfMissing));
+        first.conn().exec(QStringLiteral("update parametros set idBase = 3, idCliente = 0"));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    AppContext ctx;
+    QVERIFY(!AppContext::start(ctx, path, Database::OpenMode::CreateIfMissing));
+    ScriptedMessages messages;
+    {
+        MainWindow w(ctx, messages);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.isSelected(3));
+        whenModal([](QWidget* modal) { modal->close(); });
+        w.openRegister();
+        w.close();
+    }
+    ctx = AppContext();
+    QVERIFY(messages.shown.isEmpty());
+    QVERIFY(messages.errors.isEmpty());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == before);
 }
 
 void TestMainWindow::storedTypeSelected_data()
@@ -157,7 +193,8 @@ void TestMainWindow::aboutScreen()
     QStringList texts;
     for (QLabel* l : about.findChildren<QLabel*>()) texts << l->text();
     QVERIFY(texts.contains(QStringLiteral("Sistema de Administración y Optimización de Fórmulas de Elaboración")));
-    QVERIFY(texts.contains(QStringLiteral("Versión 2.00.1")));
+    // One version everywhere: the program's, as the main window and `kornalia --version` show it.
+    QVERIFY(texts.contains(QStringLiteral("Versión 2.01.1")));
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     about.activateWindow();
