@@ -166,7 +166,7 @@ bool IngredientListScreen::search()
     try {
         for (const auto& r : m_catalog.search(f))
             rows.push_back({QString::number(r.id), r.codigo, r.nombre, r.unidad,
-                            NumberFormat::format(r.costo, QStringLiteral("0.0000"), ctx().gSepDecimal),
+                            NumberFormat::formatVisible(r.costo, QStringLiteral("0.0000"), ctx().gSepDecimal),
                             QString::number(r.materia_seca)});
         m_lastFilter = f;
     } catch (const DbError& e) {

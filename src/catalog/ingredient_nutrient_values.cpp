@@ -28,7 +28,7 @@ std::vector<NutrientValueRow> IngredientNutrientValues::list(const QString& name
 
 QString IngredientNutrientValues::valueText(const std::optional<double>& valor, QChar sep)
 {
-    return valor ? NumberFormat::format(*valor, QStringLiteral("#####0.00000"), sep) : QString();
+    return valor ? NumberFormat::formatVisible(*valor, QStringLiteral("#####0.00000"), sep) : QString();
 }
 
 IngredientNutrientValues::EditEnd IngredientNutrientValues::endEdit(const Edit& edit, const QString& text,
