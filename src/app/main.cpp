@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/headless_commands.h"
 #include "data/message_box_messages.h"
+#include "common/numeric_input.h"
 #include "common/standard_dialog_translations.h"
 #include "data/app_context.h"
 #include "data/starter_library.h"
@@ -42,6 +43,7 @@ int main(int argc, char* argv[])
     // No display name: the window system would append it to every window title.
     QApplication::setApplicationName(QStringLiteral("Kornalia"));
     StandardDialogTranslations::install();
+    NumericInput::installButtonKeys();
     MessageBoxMessages messages;
     AppContext ctx;
     const QString db = cl.database.isEmpty() ? Database::defaultPath() : cl.database;
