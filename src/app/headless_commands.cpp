@@ -22,6 +22,7 @@ namespace {
 void printDbError(QTextStream& err, const DbError& e)
 {
     err << "Error nro.: " << e.code() << '\n' << TerminalText::escapedKeepingLines(e.text()) << Qt::endl;
+    if (!e.reason().isEmpty()) err << e.reason() << Qt::endl;
 }
 
 } // namespace

@@ -56,8 +56,8 @@ IngredientNutrientValues::EditEnd IngredientNutrientValues::endEdit(const Edit& 
                   {*value, m_id, edit.idPropiedad});
         return EditEnd::Written;
     } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("ERROR. No se pudo actualizar el Nutriente para el producto."), e.code(),
-                             e.text());
+        messages.errorScreen(e.message(QStringLiteral("ERROR. No se pudo actualizar el Nutriente para el producto.")),
+                             e.code(), e.text());
         return EditEnd::Failed;
     }
 }
@@ -77,7 +77,7 @@ bool IngredientNutrientValues::add(qint64 idPropiedad, Messages& messages)
                   {m_id, idPropiedad});
         return true;
     } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+        messages.errorScreen(e.message(QStringLiteral("No es posible grabar el Registro")), e.code(), e.text());
         return false;
     }
 }
@@ -92,7 +92,7 @@ bool IngredientNutrientValues::remove(qint64 idPropiedad, const QString& nombre,
                   {m_id, idPropiedad});
         return true;
     } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible eliminar el Registro"), e.code(), e.text());
+        messages.errorScreen(e.message(QStringLiteral("No es posible eliminar el Registro")), e.code(), e.text());
         return false;
     }
 }

@@ -73,7 +73,7 @@ QLabel* ScreenKit::typePicture(QWidget* parent, const QPixmap& picture)
 
 void ScreenKit::showDbError(Messages& messages, const DbError& error)
 {
-    messages.errorScreen(QStringLiteral("Se ha producido un error"), error.code(), error.text());
+    messages.errorScreen(error.message(QStringLiteral("Se ha producido un error")), error.code(), error.text());
 }
 
 QHBoxLayout* ScreenKit::editButtons(QDialog* screen, std::function<void()> cancel, std::function<void()> save,

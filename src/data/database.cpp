@@ -50,8 +50,8 @@ Database::Database(const QString& path, OpenMode mode, const QByteArray& key, co
         throw DbError(SQLITE_CANTOPEN, QStringLiteral("No existe el archivo de base de datos: %1").arg(path));
     if (missing) QDir().mkpath(info.absolutePath());
 
-    const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY
-                                                 : SQLITE_OPEN_READWRITE | (missing ? SQLITE_OPEN_CREATE : 0);
+    const int flags =
+        mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (missing ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         DbError err(rc, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"));
@@ -144,8 +144,7 @@ void Database::waitOver()
 
 QString Database::readOnlyReason(bool fileWritable, bool folderWritable)
 {
-    if (!fileWritable)
-        return QStringLiteral("La base de datos no se puede grabar: el archivo es de sólo lectura.");
+    if (!fileWritable) return QStringLiteral("La base de datos no se puede grabar: el archivo es de sólo lectura.");
     if (!folderWritable)
         return QStringLiteral("La base de datos no se puede grabar: la carpeta que la contiene es de sólo lectura.");
     return QString();

@@ -50,14 +50,13 @@ void Schema::create(Database& db)
 const std::vector<std::pair<QString, QStringList>>& Schema::tables()
 {
     static const std::vector<std::pair<QString, QStringList>> tables = {
-        {QStringLiteral("productos"),
-         {"id_producto", "codigo", "nombre", "unidad", "costo", "materia_seca", "idBase"}},
+        {QStringLiteral("productos"), {"id_producto", "codigo", "nombre", "unidad", "costo", "materia_seca", "idBase"}},
         {QStringLiteral("propiedades"), {"id_propiedad", "nombre", "unidad"}},
         {QStringLiteral("producto_propiedad"), {"id_producto", "id_propiedad", "valor"}},
         {QStringLiteral("clientes"), {"idCliente", "nombre", "direccion", "localidad", "telefono", "mail"}},
         {QStringLiteral("formulas"),
-         {"id_formula", "codigo", "producto", "cantidad", "version", "fecha_creacion", "fecha_modificacion",
-          "tipoBase", "tipoBaseNutrientes", "idBase", "idCliente"}},
+         {"id_formula", "codigo", "producto", "cantidad", "version", "fecha_creacion", "fecha_modificacion", "tipoBase",
+          "tipoBaseNutrientes", "idBase", "idCliente"}},
         {QStringLiteral("formula_producto"),
          {"id_formula", "id_producto", "minimo", "maximo", "porcentaje_seca", "porcentaje_humeda", "cantidad_seca",
           "cantidad_humeda", "materia_seca", "costo"}},

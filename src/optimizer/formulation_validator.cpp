@@ -60,7 +60,11 @@ std::optional<Refusal> checkSizes(const FormulationInput& input)
             if (limit && (!possible(*limit) || *limit < 0.0))
                 return Refusal{possible(*limit) ? RefusalKind::NegativeIngredientLimit
                                                 : RefusalKind::ImpossibleIngredientLimit,
-                               row.id_producto, 0, *limit, row.minimo, row.maximo};
+                               row.id_producto,
+                               0,
+                               *limit,
+                               row.minimo,
+                               row.maximo};
         }
     }
     for (const NutrientRow& nutrient : input.propiedades) {

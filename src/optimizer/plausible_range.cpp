@@ -41,8 +41,8 @@ PlausibleRange plausibleRange(const std::string& unidad, const std::string& nomb
         const char* unit;
         double highest;
     } table[] = {
-        {"%", 100.0},       {"g", 1000.0},     {"mg", 1e6},      {"ppm", 1e6},      {"mcal", 10.0},
-        {"kcal", 10000.0},  {"mj", 50.0},      {"meq", 1e5},     {"meq/100g", 1e4},
+        {"%", 100.0},      {"g", 1000.0}, {"mg", 1e6},  {"ppm", 1e6},      {"mcal", 10.0},
+        {"kcal", 10000.0}, {"mj", 50.0},  {"meq", 1e5}, {"meq/100g", 1e4},
     };
     const std::string key = unitKey(unidad);
     double highest = kLargestValue;

@@ -46,8 +46,8 @@ struct Refusal {
 
     bool operator==(const Refusal& o) const
     {
-        return kind == o.kind && id_producto == o.id_producto && id_propiedad == o.id_propiedad &&
-               value == o.value && minimo == o.minimo && maximo == o.maximo && range.lowest == o.range.lowest &&
+        return kind == o.kind && id_producto == o.id_producto && id_propiedad == o.id_propiedad && value == o.value &&
+               minimo == o.minimo && maximo == o.maximo && range.lowest == o.range.lowest &&
                range.highest == o.range.highest && unidad == o.unidad;
     }
 };

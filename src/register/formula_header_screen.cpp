@@ -109,7 +109,7 @@ std::optional<FormulaHeaderForm> FormulaHeaderScreen::ask(AppContext& ctx, Messa
     try {
         form = FormulaHeader::load(ctx.conn(), idFormula, ctx.gIdBase, ctx.gIdCliente, &error);
     } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+        messages.errorScreen(e.message(QStringLiteral("No es posible grabar el Registro")), e.code(), e.text());
         return std::nullopt;
     }
     if (!form) {
@@ -129,7 +129,7 @@ void FormulaHeaderScreen::grabar()
     try {
         failure = FormulaHeader::validate(m_ctx.conn(), m_form, m_ctx.gIdBase);
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("No es posible grabar el Registro")), e.code(), e.text());
         return;
     }
     if (failure) {
@@ -147,7 +147,7 @@ void FormulaHeaderScreen::pickCustomer()
     try {
         m_form.cliente = FormulaHeader::customerName(m_ctx.conn(), id);
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("Se ha producido un error")), e.code(), e.text());
         return;
     }
     m_form.idCliente = id;

@@ -80,8 +80,7 @@ FormulaRegisterScreen::FormulaRegisterScreen(AppContext& ctx, Messages& messages
         NumericInput::attach(field("txtValorDesde"), m_ctx.gSepDecimal);
         NumericInput::attach(field("txtValorHasta"), m_ctx.gSepDecimal);
     }
-    if (m_services.pickIngredient)
-        picker(6, QStringLiteral("In&grediente"), "txtIngrediente", "cmdIngrediente", true);
+    if (m_services.pickIngredient) picker(6, QStringLiteral("In&grediente"), "txtIngrediente", "cmdIngrediente", true);
     m_cliente = new QComboBox(this);
     m_cliente->setObjectName(QStringLiteral("cboCliente"));
     fields->addWidget(new QLabel(QStringLiteral("Cliente"), this), 7, 0);
@@ -213,7 +212,7 @@ bool FormulaRegisterScreen::search()
         m_rows = FormulaRegister::run(m_ctx.conn(), query);
         m_lastQuery = query;
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("Se ha producido un error")), e.code(), e.text());
         return false;
     }
     std::vector<QStringList> rows;
@@ -225,7 +224,7 @@ bool FormulaRegisterScreen::search()
     try {
         FormulaRegister::storeCustomer(m_ctx.conn(), c.idCliente);
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("No es posible grabar el Registro")), e.code(), e.text());
     }
     return true;
 }
@@ -262,7 +261,7 @@ void FormulaRegisterScreen::openWorkspace(qint64 id)
         workspace = std::make_unique<WorkspaceScreen>(m_ctx, m_messages, id, m_services, this);
     } catch (const DbError& e) {
         // The formula could not be read (another program holding the file, say): the register stays.
-        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("Se ha producido un error")), e.code(), e.text());
         return;
     }
     workspace->exec();
@@ -295,7 +294,7 @@ void FormulaRegisterScreen::deleteFormula()
     try {
         FormulaRegister::remove(m_ctx.conn(), id.toLongLong());
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("No es posible eliminar el Registro"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("No es posible eliminar el Registro")), e.code(), e.text());
         return;
     }
     search();
@@ -308,7 +307,7 @@ void FormulaRegisterScreen::printFormulas()
     try {
         rows = FormulaRegister::run(m_ctx.conn(), m_lastQuery);
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("No es posible grabar el Registro")), e.code(), e.text());
         return;
     }
     m_printList(this, rows);

@@ -139,7 +139,8 @@ void TestHeadless::infoOnDamagedFile_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("errStart");
-    QTest::newRow("8 bytes overwritten mid-file") << "bytes" << "Error nro.: 11\n";
+    QTest::newRow("8 bytes overwritten mid-file") << "bytes"
+                                                  << "Error nro.: 11\n";
     QTest::newRow("a table missing") << "drop table formula_producto"
                                      << "Error nro.: 1\nno such table: formula_producto";
 }
@@ -292,7 +293,8 @@ void TestHeadless::badCommandLine_data()
     QTest::newRow("help with an argument") << QStringList{"--help", "bogus"} << "Argumento de más: bogus";
     QTest::newRow("info help with an argument")
         << QStringList{"--database", "DB", "info", "--help", "extra"} << "Argumento de más: extra";
-    QTest::newRow("formulate help with an option") << f + QStringList{"--help", "--save"} << "Opción desconocida: --save";
+    QTest::newRow("formulate help with an option")
+        << f + QStringList{"--help", "--save"} << "Opción desconocida: --save";
 }
 
 void TestHeadless::badCommandLine()
@@ -408,8 +410,8 @@ void TestHeadless::formulate_data()
     QTest::newRow("quantity with an exponent, too large")
         << QStringList{QStringLiteral("--quantity"), QStringLiteral("1e300")} << "" << 2
         << "La cantidad a elaborar no puede ser mayor a 1000";
-    QTest::newRow("quantity with an exponent") << QStringList{QStringLiteral("--quantity"), QStringLiteral("1.5e2")}
-                                               << "" << 0 << "";
+    QTest::newRow("quantity with an exponent")
+        << QStringList{QStringLiteral("--quantity"), QStringLiteral("1.5e2")} << "" << 0 << "";
     // Numbers no feed of the kind can have are refused naming the row; a balance may be negative.
     QTest::newRow("content stored as text")
         << QStringList{} << "update producto_propiedad set valor = 'abc' where id_producto = 2 and id_propiedad = 1"
@@ -420,14 +422,14 @@ void TestHeadless::formulate_data()
                                    << 2
                                    << "El contenido de <Proteína> del ingrediente <Maíz> debe estar entre 0 y 100 %: "
                                       "100000";
-    QTest::newRow("protein maximum 150 %") << QStringList{}
-                                           << "update formula_propiedad set maximo = 150 where id_propiedad = 1" << 2
-                                           << "El máximo de la propiedad <Proteína> debe estar entre 0 y 100 %: 150";
-    QTest::newRow("ingredient minimum -5") << QStringList{}
-                                           << "update formula_producto set minimo = -5 where id_producto = 3" << 2
-                                           << "El mínimo del ingrediente <Burlanda> no puede ser negativo: -5";
-    QTest::newRow("cost -0.5") << QStringList{} << "update formula_producto set costo = -0.5 where id_producto = 3"
-                               << 2 << "El precio del ingrediente <Burlanda> no puede ser negativo: -0.5";
+    QTest::newRow("protein maximum 150 %")
+        << QStringList{} << "update formula_propiedad set maximo = 150 where id_propiedad = 1" << 2
+        << "El máximo de la propiedad <Proteína> debe estar entre 0 y 100 %: 150";
+    QTest::newRow("ingredient minimum -5")
+        << QStringList{} << "update formula_producto set minimo = -5 where id_producto = 3" << 2
+        << "El mínimo del ingrediente <Burlanda> no puede ser negativo: -5";
+    QTest::newRow("cost -0.5") << QStringList{} << "update formula_producto set costo = -0.5 where id_producto = 3" << 2
+                               << "El precio del ingrediente <Burlanda> no puede ser negativo: -0.5";
     QTest::newRow("negative electrolyte balance")
         << QStringList{}
         << "insert into propiedades values (3, 'Balance Electrolítico', 'mEq/kg'); "

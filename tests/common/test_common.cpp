@@ -128,18 +128,29 @@ void TestCommon::formatVisible_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("text");
     // A value the pattern would show as zero keeps three significant digits.
-    QTest::newRow("price per mg in the list") << 0.00004 << "0.0000" << "0,00004";
-    QTest::newRow("price per mg in the report") << 0.00004 << "0.00" << "0,00004";
-    QTest::newRow("three significant digits") << 0.0000456789 << "0.0000" << "0,0000457";
-    QTest::newRow("content") << 0.000001 << "#####0.00000" << "0,000001";
-    QTest::newRow("negative") << -0.00004 << "0.00" << "-0,00004";
-    QTest::newRow("percent") << 0.00001 << "0.00%" << "0,001%";
-    QTest::newRow("no decimals in the pattern") << 0.3 << "0" << "0,3";
+    QTest::newRow("price per mg in the list") << 0.00004 << "0.0000"
+                                              << "0,00004";
+    QTest::newRow("price per mg in the report") << 0.00004 << "0.00"
+                                                << "0,00004";
+    QTest::newRow("three significant digits") << 0.0000456789 << "0.0000"
+                                              << "0,0000457";
+    QTest::newRow("content") << 0.000001 << "#####0.00000"
+                             << "0,000001";
+    QTest::newRow("negative") << -0.00004 << "0.00"
+                              << "-0,00004";
+    QTest::newRow("percent") << 0.00001 << "0.00%"
+                             << "0,001%";
+    QTest::newRow("no decimals in the pattern") << 0.3 << "0"
+                                                << "0,3";
     // Otherwise the pattern as usual.
-    QTest::newRow("zero stays zero") << 0.0 << "0.0000" << "0,0000";
-    QTest::newRow("rounds up to a visible digit") << 0.00005 << "0.0000" << "0,0001";
-    QTest::newRow("usual value") << 12.34567 << "0.0000" << "12,3457";
-    QTest::newRow("large value with small fraction") << 1.00001 << "0.00" << "1,00";
+    QTest::newRow("zero stays zero") << 0.0 << "0.0000"
+                                     << "0,0000";
+    QTest::newRow("rounds up to a visible digit") << 0.00005 << "0.0000"
+                                                  << "0,0001";
+    QTest::newRow("usual value") << 12.34567 << "0.0000"
+                                 << "12,3457";
+    QTest::newRow("large value with small fraction") << 1.00001 << "0.00"
+                                                     << "1,00";
 }
 
 void TestCommon::formatVisible()

@@ -366,8 +366,7 @@ void TestDatabase::readOnlyReason_data()
     QTest::addColumn<bool>("fileWritable");
     QTest::addColumn<bool>("folderWritable");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("file") << false << true
-                          << "La base de datos no se puede grabar: el archivo es de sólo lectura.";
+    QTest::newRow("file") << false << true << "La base de datos no se puede grabar: el archivo es de sólo lectura.";
     QTest::newRow("file and folder") << false << false
                                      << "La base de datos no se puede grabar: el archivo es de sólo lectura.";
     QTest::newRow("folder") << true << false
@@ -397,7 +396,8 @@ void TestDatabase::readOnlyWriteExplained()
     } catch (const DbError& e) {
         QCOMPARE(e.code(), 8);
         QCOMPARE(e.text(), QStringLiteral("attempt to write a readonly database"));
-        QVERIFY2(e.reason().startsWith(QStringLiteral("La base de datos no se puede grabar: ")), qPrintable(e.reason()));
+        QVERIFY2(e.reason().startsWith(QStringLiteral("La base de datos no se puede grabar: ")),
+                 qPrintable(e.reason()));
         QCOMPARE(e.message(QStringLiteral("No es posible grabar el Registro")),
                  QStringLiteral("No es posible grabar el Registro\n\n") + e.reason());
     }

@@ -140,7 +140,6 @@ void TestRegisterScreen::customerBox()
     QCOMPARE(cliente->currentText(), QStringLiteral("Granja Sur"));
 }
 
-
 // Two versions share the code: the question names the one that goes, and only that one goes.
 void TestRegisterScreen::deleteNamesTheVersion()
 {
