@@ -36,6 +36,8 @@ private slots:
     void formulate_data();
     void formulate();
     void formulateJson();
+    void formulateJsonTypes_data();
+    void formulateJsonTypes();
     void formulateSave();
     void formulateAll();
     void formulateAllSaveFails();
@@ -518,6 +520,74 @@ void TestHeadless::formulateJson()
         for (const char* key : {"valor1", "valor2", "valor3"}) QVERIFY2(a[QLatin1String(key)].isDouble(), key);
         if (a[QStringLiteral("tipo")].toString() == QStringLiteral("IA"))
             QVERIFY(a[QStringLiteral("sin_limite")].isBool());
+    }
+}
+
+void TestHeadless::formulateJsonTypes_data()
+{
+    // Where the key is ("" the top level, or an array or object under it), and the JSON type of its
+    // value: every figure is a number (or null where a limit may be missing).
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("type");
+    const struct {
+        const char* section;
+        const char* type;
+        std::initializer_list<const char*> keys;
+    } table[] = {
+        {"", "number", {"cantidad", "version"}},
+        {"", "string", {"codigo", "producto", "resultado", "base_ingredientes", "base_nutrientes"}},
+        {"totales",
+         "number",
+         {"cantidad_seca", "cantidad_humeda", "porcentaje_seca", "porcentaje_humeda", "costo_seca", "costo_humeda",
+          "materia_seca", "costo_total"}},
+        {"ingredientes",
+         "number",
+         {"id_producto", "materia_seca", "costo_humeda", "costo_seca", "cantidad_seca", "cantidad_humeda",
+          "porcentaje_seca", "porcentaje_humeda", "costo_total"}},
+        {"ingredientes", "number or null", {"minimo", "maximo"}},
+        {"nutrientes", "number", {"id_propiedad", "valor"}},
+        {"nutrientes", "number or null", {"minimo", "maximo"}},
+        {"analisis", "number", {"valor1", "valor2", "valor3"}},
+    };
+    for (const auto& row : table)
+        for (const char* key : row.keys)
+            QTest::addRow("%s %s", row.section, key)
+                << QString::fromLatin1(row.section) << QString::fromLatin1(key) << QString::fromLatin1(row.type);
+}
+
+void TestHeadless::formulateJsonTypes()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, type);
+    static QJsonObject root;
+    if (root.isEmpty()) {
+        TempDatabase t;
+        WorkspaceFixture::fill(t.db());
+        const Run r = run({QStringLiteral("--database"), t.path(), QStringLiteral("formulate"),
+                           QStringLiteral("--type"), QStringLiteral("1"), QStringLiteral("--code"),
+                           QStringLiteral("10"), QStringLiteral("--format"), QStringLiteral("json")});
+        QCOMPARE(r.status, 0);
+        root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    }
+    QList<QJsonObject> holders;
+    if (section.isEmpty())
+        holders << root;
+    else if (root[section].isObject())
+        holders << root[section].toObject();
+    else
+        for (const auto& v : root[section].toArray()) holders << v.toObject();
+    QVERIFY2(!holders.isEmpty(), qPrintable(section));
+    for (const QJsonObject& o : holders) {
+        QVERIFY2(o.contains(key), qPrintable(key));
+        const QJsonValue v = o[key];
+        if (type == QStringLiteral("number"))
+            QVERIFY2(v.isDouble(), qPrintable(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+        else if (type == QStringLiteral("number or null"))
+            QVERIFY2(v.isDouble() || v.isNull(), qPrintable(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+        else
+            QVERIFY2(v.isString(), qPrintable(QJsonDocument(o).toJson(QJsonDocument::Compact)));
     }
 }
 
