@@ -266,7 +266,7 @@ QString CommandLine::usage(const QString& command)
         QStringLiteral("  info\n"
                        "      Muestra la versión, el tipo de formulación y el cliente actuales, y las filas de cada\n"
                        "      tabla. Antes comprueba que la base de datos esté completa (las nueve tablas con sus\n"
-                       "      columnas) y sana (cada página, en archivos de hasta 64 MB). La abre sólo para\n"
+                       "      columnas) y sana (cada página, en archivos de hasta 128 MB). La abre sólo para\n"
                        "      consulta: no la crea si no existe ni la modifica. No tiene opciones.\n"
                        "      Estado de salida: 0 correcto; 1 la base de datos no se pudo abrir o leer, o está\n"
                        "      dañada o incompleta (\"Error nro.: ...\"); 5 línea de comandos no entendida.\n");

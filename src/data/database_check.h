@@ -13,7 +13,7 @@ public:
     // Files up to this size get the engine's quick check of every page at each start; it reads the
     // whole file, and up to here that takes under a second on the development machine (see the
     // benchmark bench_quick_check). Larger files get the table check only.
-    static constexpr qint64 kQuickCheckLimitBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 kQuickCheckLimitBytes = 128LL * 1024 * 1024;
 
     // The nine tables and their columns; throws DbError with the engine's code and text
     // ("no such table: clientes", "no such column: ...").

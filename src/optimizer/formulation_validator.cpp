@@ -70,6 +70,8 @@ std::optional<Refusal> checkSizes(const FormulationInput& input)
     for (const NutrientRow& nutrient : input.propiedades) {
         const PlausibleRange range = plausibleRange(nutrient.unidad, nutrient.nombre);
         auto outside = [&range](double v) { return v < range.lowest || v > range.highest; };
+        const PlausibleRange contents{range.lowest, range.highestContent, range.highestContent};
+        auto outsideContents = [&contents](double v) { return v < contents.lowest || v > contents.highest; };
         for (const auto& limit : {nutrient.minimo, nutrient.maximo}) {
             if (!limit) continue;
             if (!possible(*limit))
@@ -93,9 +95,9 @@ std::optional<Refusal> checkSizes(const FormulationInput& input)
             const auto v = input.findValor(row.id_producto, nutrient.id_propiedad);
             if (v && !possible(*v))
                 return refusal(RefusalKind::ImpossibleNutrientValue, row.id_producto, nutrient.id_propiedad, *v);
-            if (v && outside(*v)) {
+            if (v && outsideContents(*v)) {
                 Refusal r = refusal(RefusalKind::NutrientValueOutOfRange, row.id_producto, nutrient.id_propiedad, *v);
-                r.range = range;
+                r.range = contents;
                 r.unidad = nutrient.unidad;
                 return r;
             }

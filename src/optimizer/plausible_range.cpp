@@ -48,7 +48,8 @@ PlausibleRange plausibleRange(const std::string& unidad, const std::string& nomb
     double highest = kLargestValue;
     for (const auto& row : table)
         if (key == row.unit) highest = row.highest;
-    return PlausibleRange{mayBeNegative(unidad, nombre) ? -highest : 0.0, highest};
+    const double highestContent = key == "%" ? 300.0 : highest;
+    return PlausibleRange{mayBeNegative(unidad, nombre) ? -highest : 0.0, highest, highestContent};
 }
 
 } // namespace kornalia::optimizer

@@ -422,7 +422,7 @@ void TestHeadless::formulate_data()
                                    << "update producto_propiedad set valor = 1e5 where id_producto = 1 and "
                                       "id_propiedad = 1"
                                    << 2
-                                   << "El contenido de <Proteína> del ingrediente <Maíz> debe estar entre 0 y 100 %: "
+                                   << "El contenido de <Proteína> del ingrediente <Maíz> debe estar entre 0 y 300 %: "
                                       "100000";
     QTest::newRow("protein maximum 150 %")
         << QStringList{} << "update formula_propiedad set maximo = 150 where id_propiedad = 1" << 2

@@ -303,7 +303,11 @@ void TestMainWindow::typeButtonWriteFails()
     t.db().exec(QStringLiteral("PRAGMA query_only = 1")); // the file can no longer be written
     typeButton(w, 2)->click();
     QCOMPARE(messages.errors.size(), 1);
-    QCOMPARE(messages.errors[0].message, QStringLiteral("No es posible grabar el Registro"));
+    // What failed, and why in Spanish; the engine's own text stays for "Detalle".
+    QVERIFY2(messages.errors[0].message.startsWith(
+                 QStringLiteral("No es posible grabar el Registro\n\nLa base de datos no se puede grabar: ")),
+             qPrintable(messages.errors[0].message));
+    QCOMPARE(messages.errors[0].code, 8);
     // The type in force stays the one shown.
     QCOMPARE(t.ctx.gIdBase, qint64(1));
     QVERIFY(w.isSelected(1));

@@ -224,16 +224,20 @@ void OptimizerChecksTest::validation_data()
     QTest::newRow("cost 0 passes") << impossible([](FormulationInput& in) { in.productos[1].costo_humeda = 0; }) << ""
                                    << "" << 0 << "" << true << "100,00";
     QTest::newRow("protein 1e5 %") << percentProtein([](FormulationInput& in) { in.setValor(10, 1, 1e5); })
-                                   << "El contenido de <Proteína> del ingrediente <Maíz> debe estar entre 0 y 100 %: "
+                                   << "El contenido de <Proteína> del ingrediente <Maíz> debe estar entre 0 y 300 %: "
                                       "100000"
                                    << kCancelada << error << "" << true << "100,00";
     QTest::newRow("protein -1 %") << percentProtein([](FormulationInput& in) { in.setValor(20, 1, -1); })
-                                  << "El contenido de <Proteína> del ingrediente <Soja> debe estar entre 0 y 100 %: -1"
+                                  << "El contenido de <Proteína> del ingrediente <Soja> debe estar entre 0 y 300 %: -1"
                                   << kCancelada << error << "" << true << "100,00";
     QTest::newRow("protein maximum 120 %")
         << percentProtein([](FormulationInput& in) { in.propiedades[0].maximo = 120; })
         << "El máximo de la propiedad <Proteína> debe estar entre 0 y 100 %: 120" << kCancelada << error << "" << true
         << "100,00";
+    QTest::newRow("urea's protein equivalent passes") << percentProtein([](FormulationInput& in) {
+        in.setValor(20, 1, 290);
+    }) << ""
+                                                     << "" << 0 << "" << true << "100,00";
     QTest::newRow("protein 100 % passes") << percentProtein([](FormulationInput& in) {
         in.setValor(10, 1, 100);
         in.propiedades[0].maximo = 100;
@@ -319,6 +323,7 @@ void OptimizerChecksTest::plausibleRanges_data()
     QTest::addColumn<QString>("nombre");
     QTest::addColumn<double>("lowest");
     QTest::addColumn<double>("highest");
+    // A content in percent may reach 300 (urea's crude protein is about 290 %); a limit 100.
     QTest::newRow("percent") << "%" << "Proteína Bruta" << 0.0 << 100.0;
     QTest::newRow("percent with blanks") << " % " << "Calcio" << 0.0 << 100.0;
     QTest::newRow("g/kg") << "g/kg" << "Lisina" << 0.0 << 1000.0;
@@ -341,6 +346,7 @@ void OptimizerChecksTest::plausibleRanges()
     const PlausibleRange r = plausibleRange(unidad.toStdString(), nombre.toStdString());
     QCOMPARE(r.lowest, lowest);
     QCOMPARE(r.highest, highest);
+    QCOMPARE(r.highestContent, unidad.trimmed() == QStringLiteral("%") ? 300.0 : highest);
 }
 
 void OptimizerChecksTest::reachability_data()

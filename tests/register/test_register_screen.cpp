@@ -113,7 +113,11 @@ void TestRegisterScreen::readOnlyDatabaseStillLists()
     cliente->setCurrentIndex(cliente->findText(QStringLiteral("Granja Sur")));
     emit cliente->activated(cliente->currentIndex());
     QCOMPARE(messages.errors.size(), 1);
-    QCOMPARE(messages.errors[0].message, QStringLiteral("No es posible grabar el Registro"));
+    // What failed, and why in Spanish; the engine's own text stays for "Detalle".
+    QVERIFY2(messages.errors[0].message.startsWith(
+                 QStringLiteral("No es posible grabar el Registro\n\nLa base de datos no se puede grabar: ")),
+             qPrintable(messages.errors[0].message));
+    QCOMPARE(messages.errors[0].code, 8);
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(grid->item(0, 7)->text(), QStringLiteral("Granja Sur"));
 }
