@@ -24,7 +24,7 @@ public:
     };
     static QString damagedText()
     {
-        return QStringLiteral("La base de datos está dañada o incompleta y no se puede usar. El archivo se dejó "
+        return QStringLiteral("La base de datos está dañada o incompleta\n\nNo se puede usar. El archivo se dejó "
                               "como estaba.");
     }
 

@@ -21,8 +21,9 @@ void DatabaseCheck::quickCheck(Database& db)
     Statement st(db, QStringLiteral("pragma quick_check"));
     QStringList problems;
     while (st.next()) {
-        const QString line = st.value(0).toString();
-        if (line != QStringLiteral("ok")) problems << line;
+        // A row may hold several lines of the report.
+        const QString text = st.value(0).toString();
+        if (text != QStringLiteral("ok")) problems << text.split(u'\n', Qt::SkipEmptyParts);
     }
     // The first lines tell what is wrong; a badly damaged file lists every page after them.
     constexpr int kShown = 4;
