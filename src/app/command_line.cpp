@@ -121,7 +121,7 @@ void parseFormulate(Reader& r, CommandLine& cl)
             if (!decimal.match(v).hasMatch())
                 cl.error = QStringLiteral("--quantity debe ser un número: %1").arg(v);
             else
-                f.quantity = QString(v).replace(u',', u'.');
+                f.quantity = QString(v).replace(u',', u'.').toDouble();
         } else if (opt == QStringLiteral("--format")) {
             if (v == QStringLiteral("text"))
                 f.format = CommandLine::Format::Text;
