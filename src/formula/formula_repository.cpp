@@ -172,6 +172,15 @@ qint64 FormulaRepository::save(Database& db, const Formula& formula, const Heade
     return id;
 }
 
+void FormulaRepository::remove(Database& db, qint64 idFormula)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("delete from formula_propiedad where id_formula=?"), {idFormula});
+    db.exec(QStringLiteral("delete from formula_producto where id_formula=?"), {idFormula});
+    db.exec(QStringLiteral("delete from formulas where id_formula=?"), {idFormula});
+    tx.commit();
+}
+
 CatalogueValues FormulaRepository::catalogue(Database& db, const Formula& formula)
 {
     CatalogueValues out;
