@@ -142,6 +142,13 @@ Notice FormulationNotices::missingIngredient(qint64 idProducto)
     return errorNotice(QStringLiteral("No se pudo obtener los datos del ingrediente %1").arg(idProducto));
 }
 
+Notice FormulationNotices::withoutDryMatter(const QString& nombre)
+{
+    return errorNotice(QStringLiteral("El Ingrediente no posee materia seca definida\n\nEl ingrediente %1 no se ha "
+                                      "ingresado a la Fórmula")
+                           .arg(nombre));
+}
+
 QString FormulationNotices::aportesCaption(const opt::ReachabilityFailure& failure, const Formula& formula, QChar sep)
 {
     return QStringLiteral("PROBLEMA CON RESTRICCIÓN: Mínimo para %1 = %2")
