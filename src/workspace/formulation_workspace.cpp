@@ -219,13 +219,6 @@ FormulationRun FormulationWorkspace::formulate(const QString& quantityText)
     return m_doc.formulate(*q);
 }
 
-FormulationRun FormulationWorkspace::formulate()
-{
-    const auto& b = m_doc.batch();
-    if (!b.value) return formulate(b.typed.isEmpty() ? QString() : b.typed);
-    return m_doc.formulate(*b.value);
-}
-
 qint64 FormulationWorkspace::save(const FormulaRepository::HeaderWriter& writeHeader, Messages& messages)
 {
     const qint64 id = FormulaRepository::save(m_db, formula(), writeHeader);
