@@ -87,27 +87,27 @@ int main(int argc, char* argv[])
     report("create an ingredient (a value row for every nutrient)", 20,
            measure(20,
                    [&] {
-                       const IngredientFields f{QString::number(++code), QStringLiteral("Nuevo"), QStringLiteral("%"),
-                                                QStringLiteral("1"), QStringLiteral("90")};
-                       if (!ingredients.save(std::nullopt, f, messages).saved) std::abort();
+                       const IngredientRecord r{QString::number(++code), QStringLiteral("Nuevo"), QStringLiteral("%"),
+                                                1.0, 90.0};
+                       if (!ingredients.save(std::nullopt, r, messages).saved) std::abort();
                    }),
            100);
 
     std::size_t found = 0;
     IngredientFilter filter;
     filter.nutrientId = 57;
-    filter.valueFrom = QStringLiteral("10");
-    filter.valueTo = QStringLiteral("20,5");
+    filter.valueFrom = 10.0;
+    filter.valueTo = 20.5;
     report("ingredient search by nutrient value range", 20,
            measure(20, [&] { found = ingredients.search(filter).size(); }), 200);
     std::printf("  (the value range finds %zu ingredients)\n", found);
     filter.description = QStringLiteral("INGREDIENTE 1");
-    filter.costFrom = QStringLiteral("0.5");
+    filter.costFrom = 0.5;
     report("ingredient search by description, cost and nutrient value", 20,
            measure(20, [&] { found = ingredients.search(filter).size(); }), 200);
     std::printf("  (with description and cost: %zu ingredients)\n", found);
 
-    IngredientNutrientValues values(db, 2500, u'.');
+    IngredientNutrientValues values(db, 2500);
     report("nutrient values of one ingredient (query)", 50, measure(50, [&] { values.list(QString()); }), 100);
     report("nutrient values screen of one ingredient (opened, grid filled)", 20,
            measure(20, [&] { IngredientValuesScreen screen(ctx, messages, 2500, QStringLiteral("Ingrediente 2500")); }),

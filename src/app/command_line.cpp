@@ -78,8 +78,9 @@ bool endsLine(const Reader& r, QString& error)
 }
 
 // A quantity as typed: a decimal number with "." or "," and, as any program writes it, an optional
-// exponent. Returned as plain decimal text with "."; a number too large for a double is out of range.
-std::optional<QString> quantityText(const QString& v, QString& error)
+// exponent. A number too large for a double is out of range; the formulation's own checks say what is
+// wrong with any other size.
+std::optional<double> quantity(const QString& v, QString& error)
 {
     static const QRegularExpression decimal(
         QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)([eE][+-]?[0-9]+)?$"));
@@ -87,20 +88,13 @@ std::optional<QString> quantityText(const QString& v, QString& error)
         error = QStringLiteral("--quantity debe ser un número: %1").arg(v);
         return std::nullopt;
     }
-    QString plain = QString(v).replace(u',', u'.');
-    const qsizetype e = plain.indexOf(u'e', 0, Qt::CaseInsensitive);
     bool ok = false;
-    const double d = plain.toDouble(&ok);
+    const double d = QString(v).replace(u',', u'.').toDouble(&ok);
     if (!ok || !std::isfinite(d)) {
         error = QStringLiteral("--quantity está fuera de rango: %1").arg(v);
         return std::nullopt;
     }
-    if (e < 0) return plain;
-    // The formulation reads plain decimals; its own checks then say what is wrong with the size.
-    QString text = QString::number(d, 'f', 15);
-    while (text.endsWith(u'0')) text.chop(1);
-    if (text.endsWith(u'.')) text.chop(1);
-    return text;
+    return d;
 }
 
 bool once(QStringList& seen, const QString& opt, QString& error)
@@ -158,7 +152,7 @@ void parseFormulate(Reader& r, CommandLine& cl)
             else
                 f.version = n;
         } else if (opt == QStringLiteral("--quantity")) {
-            f.quantity = quantityText(v, cl.error);
+            f.quantity = quantity(v, cl.error);
         } else if (opt == QStringLiteral("--format")) {
             if (v == QStringLiteral("text"))
                 f.format = CommandLine::Format::Text;

@@ -14,7 +14,7 @@ struct CommandLine {
         int type = 0;
         QString code;
         std::optional<qint64> version;   // none: the latest version
-        std::optional<QString> quantity; // a plain decimal number, "." as the separator
+        std::optional<double> quantity; // typed as a plain decimal number, "." or "," as the separator
         Format format = Format::Text;
         bool save = false;
         bool all = false; // every formula of the type, its latest version

@@ -8,7 +8,10 @@
 #include "data/database_check.h"
 #include "data/db_error.h"
 #include "register/formula_header.h"
-#include "workspace/formulation_workspace.h"
+#include "common/figure_format.h"
+#include "formula/formula_math.h"
+#include "formula/formula_repository.h"
+#include "formula/formulation_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,6 +102,46 @@ FormulaRepository::HeaderWriter headerAsStored(const FormulaHeaderForm& form, co
             idBase](Database& db) { return FormulaHeader::write(db, form, cantidad, seca, secaNut, idBase); };
 }
 
+// A stored formula read for formulating, as the workspace opens it: the lines without dry matter left
+// out with the workspace's message, the results refresh run, the batch its quantity field shows.
+struct Prepared {
+    Formula formula;
+    CatalogueValues catalogue;
+    FormulaTotals totals;
+    double batch = 0.0;
+    Figure batchFigure = Figure::TotalAmount;
+};
+
+std::optional<Prepared> prepare(Database& db, qint64 idFormula, Messages& messages)
+{
+    FormulaRepository::Loaded loaded = FormulaRepository::load(db, idFormula);
+    if (!loaded.formula) {
+        messages.error(QStringLiteral("No se pudo establecer la Fórmula"));
+        return std::nullopt;
+    }
+    Prepared p;
+    p.formula = std::move(*loaded.formula);
+    for (const QString& name : FormulaMath::leaveOutWithoutDryMatter(p.formula))
+        messages.error(FormulationNotices::withoutDryMatter(name).text);
+    p.catalogue = FormulaRepository::catalogue(db, p.formula);
+    p.totals = FormulationService::refresh(p.formula, p.catalogue);
+    const auto batch = FormulationService::batchAfterRefresh(p.formula, p.totals);
+    p.batch = batch.value.value_or(0.0);
+    p.batchFigure = batch.fromTotal ? Figure::TotalAmount : Figure::BatchStored;
+    return p;
+}
+
+// "Grabar" on the same version: the header keeps its code, version and customer; the batch and the
+// bases are the formula's.
+std::optional<QString> saveAsStored(Database& db, const Formula& formula, int idBase, qint64 idCliente)
+{
+    QString error;
+    const auto form = FormulaHeader::load(db, formula.header.id, idBase, idCliente, &error);
+    if (!form) return error;
+    FormulaRepository::save(db, formula, headerAsStored(*form, formula, idBase));
+    return std::nullopt;
+}
+
 int exitStatus(const kornalia::optimizer::FormulationOutcome& o)
 {
     using kornalia::optimizer::SolveStatus;
@@ -122,15 +165,8 @@ try {
         err << failure->text << Qt::endl;
         return 1;
     }
-    QString sql = QStringLiteral("select id_formula from formulas where idBase = ? and codigo = ?");
-    QVariantList params{idBase, fixedWidthCode(code)};
-    if (options.version) {
-        sql += QStringLiteral(" and version = ?");
-        params << *options.version;
-    }
-    sql += QStringLiteral(" order by version desc limit 1");
-    const QVariant id = ctx.conn().scalar(sql, params);
-    if (!id.isValid()) {
+    const auto id = FormulaRepository::find(ctx.conn(), idBase, code, options.version);
+    if (!id) {
         err << "No se encontró la fórmula " << TerminalText::escaped(code.trimmed())
             << (version.isEmpty() ? QString() : QStringLiteral(" versión ") + version) << " del tipo " << idBase
             << Qt::endl;
@@ -138,9 +174,12 @@ try {
     }
 
     StreamMessages messages(err);
-    FormulationWorkspace ws(ctx.conn(), u'.');
-    ws.load(id.toLongLong(), messages);
-    const FormulationRun run = ws.formulate(options.quantity ? *options.quantity : ws.quantityText());
+    auto prepared = prepare(ctx.conn(), *id, messages);
+    if (!prepared) return 1;
+    // The quantity asked for, as a number; else the one the workspace's field would show.
+    const double cantidad = options.quantity ? *options.quantity : prepared->batch;
+    const FormulationResult run =
+        FormulationService::formulate(prepared->formula, prepared->catalogue, cantidad, u'.');
     for (const Notice& n : run.notices) err << TerminalText::escapedKeepingLines(n.text) << Qt::endl;
     if (run.aportesNotice) err << TerminalText::escapedKeepingLines(run.aportesNotice->text) << Qt::endl;
     const auto& outcome = run.outcome;
@@ -148,15 +187,11 @@ try {
     int status = exitStatus(outcome);
 
     if (options.save && status == 0) {
-        // As "Grabar" on the same version: the header keeps its code, version and customer.
         try {
-            QString error;
-            auto form = FormulaHeader::load(ctx.conn(), ws.formulaId(), idBase, ctx.gIdCliente, &error);
-            if (!form) {
-                err << error << Qt::endl;
+            if (auto error = saveAsStored(ctx.conn(), run.formula, idBase, ctx.gIdCliente)) {
+                err << *error << Qt::endl;
                 return 1;
             }
-            ws.save(headerAsStored(*form, ws.formula(), idBase), messages);
         } catch (const DbError& e) {
             err << "No es posible grabar el Registro" << Qt::endl;
             printDbError(err, e);
@@ -165,18 +200,25 @@ try {
     }
 
     const QString result = statusName(outcome);
-    const Formula& f = ws.formula();
-    const FormulaTotals& t = ws.totals();
-    auto fmt = [](double v, const char* pattern) {
-        return NumberFormat::format(v, QString::fromLatin1(pattern), u'.');
-    };
+    const Formula& f = run.formula;
+    const FormulaTotals& t = run.amountsWritten ? run.totals : prepared->totals;
+    const std::vector<AnalysisLine>& analysisLines = run.analysis;
+    // "Cantidad a elaborar" as the workspace shows it after the run.
+    const QString quantityText =
+        run.amountsWritten
+            ? FigureFormat::text(FormulationService::batchAfterRefresh(f, t).value.value_or(0.0), Figure::TotalAmount,
+                                 u'.')
+        : outcome.validacion.cantidadLeida ? FigureFormat::text(cantidad, Figure::BatchRun, u'.')
+                                           : FigureFormat::text(prepared->batch, prepared->batchFigure, u'.');
+    auto fmt = [](double v, Figure figure) { return FigureFormat::text(v, figure, u'.'); };
     if (options.format == CommandLine::Format::Json) {
         QJsonObject root;
         root[QStringLiteral("codigo")] = f.header.codigo;
         root[QStringLiteral("version")] = f.header.version;
         root[QStringLiteral("producto")] = f.header.producto;
         root[QStringLiteral("resultado")] = result;
-        root[QStringLiteral("cantidad")] = f.cantidad;
+        // The batch asked for, also when the run refused it.
+        root[QStringLiteral("cantidad")] = cantidad;
         root[QStringLiteral("base_ingredientes")] =
             f.ingredientBasis == Basis::Dry ? QStringLiteral("seca") : QStringLiteral("humeda");
         root[QStringLiteral("base_nutrientes")] =
@@ -222,7 +264,7 @@ try {
         }
         root[QStringLiteral("nutrientes")] = nutrients;
         QJsonArray analysis;
-        for (const AnalysisLine& a : ws.analysis()) {
+        for (const AnalysisLine& a : analysisLines) {
             QJsonObject o;
             o[QStringLiteral("tipo")] = a.tipo();
             o[QStringLiteral("detalle")] = a.detalle.trimmed();
@@ -249,7 +291,7 @@ try {
             out << "nutriente," << p.id << ',' << csvField(p.nombre.trimmed()) << ',' << num(p.minimo) << ','
                 << num(p.maximo) << ',' << num(p.valor) << '\n';
         out << "seccion,tipo,detalle,valor1,valor2,valor3,sin_limite\n";
-        for (const AnalysisLine& a : ws.analysis())
+        for (const AnalysisLine& a : analysisLines)
             out << "analisis," << a.tipo() << ',' << csvField(a.detalle.trimmed()) << ',' << num(a.record.valor1) << ','
                 << num(a.record.valor2) << ',' << num(a.record.valor3) << ',' << (a.record.unlimited ? "si" : "")
                 << '\n';
@@ -260,40 +302,41 @@ try {
         out << "Fórmula " << shown(f.header.codigo) << " versión " << f.header.version << ": "
             << shown(f.header.producto) << '\n';
         out << "Resultado: " << result << '\n';
-        out << "Cantidad a elaborar: " << ws.quantityText() << '\n';
+        out << "Cantidad a elaborar: " << quantityText << '\n';
         out << "\nIngredientes (cantidad y % en base seca, cantidad y % en base húmeda, costo)\n";
         for (const IngredientLine& r : f.ingredients)
             out << QStringLiteral("  %1 %2 %3 %4 %5 %6\n")
                        .arg(shown(r.nombre.trimmed()).left(30), -30)
-                       .arg(fmt(r.cantidad(Basis::Dry), "0.000"), 12)
-                       .arg(fmt(r.porcentaje(Basis::Dry) * 100, "0.00"), 8)
-                       .arg(fmt(r.cantidad(Basis::AsFed), "0.000"), 12)
-                       .arg(fmt(r.porcentaje(Basis::AsFed) * 100, "0.00"), 8)
-                       .arg(QStringLiteral("$ ") + fmt(r.costo_total(), "0.00##"), 14);
-        auto money = [&](double v) { return QStringLiteral("$ ") + fmt(v, "#####0.00##"); };
-        out << "\nTotales: B.Seca " << fmt(t.cantidadSeca, "#####0.00#") << " ("
-            << fmt(t.porcentajeSeca * 100, "#####0.00") << " %), B.Húmeda " << fmt(t.cantidadHumeda, "#####0.00#")
-            << " (" << fmt(t.porcentajeHumeda * 100, "#####0.00") << " %)\n";
+                       .arg(fmt(r.cantidad(Basis::Dry), Figure::Amount), 12)
+                       .arg(fmt(r.porcentaje(Basis::Dry), Figure::Share), 8)
+                       .arg(fmt(r.cantidad(Basis::AsFed), Figure::Amount), 12)
+                       .arg(fmt(r.porcentaje(Basis::AsFed), Figure::Share), 8)
+                       .arg(fmt(r.costo_total(), Figure::UnitPrice), 14);
+        auto money = [&](double v) { return fmt(v, Figure::Money); };
+        out << "\nTotales: B.Seca " << fmt(t.cantidadSeca, Figure::TotalAmount) << " ("
+            << fmt(t.porcentajeSeca, Figure::TotalShare) << " %), B.Húmeda " << fmt(t.cantidadHumeda, Figure::TotalAmount)
+            << " (" << fmt(t.porcentajeHumeda, Figure::TotalShare) << " %)\n";
         out << "Costo U. Seca " << money(t.costoSeca) << ", Costo U.Húmeda " << money(t.costoHumeda) << ", % Mat.Seca "
-            << fmt(t.materiaSeca, "#####0.00") << " %, Costo Total " << money(t.costoTotal) << '\n';
-        out << "\nNutrientes (" << ws.baseNutCaption() << "): mínimo, máximo, valor\n";
-        auto opt2 = [&](const std::optional<double>& v) { return v ? fmt(*v, "#####0.00") : QString(); };
+            << fmt(t.materiaSeca, Figure::DryMatter) << ", Costo Total " << money(t.costoTotal) << '\n';
+        out << "\nNutrientes (" << (f.nutrientBasis == Basis::Dry ? "Base Seca" : "Base Húmeda")
+            << "): mínimo, máximo, valor\n";
+        auto opt2 = [&](const std::optional<double>& v) { return v ? fmt(*v, Figure::NutrientLevel) : QString(); };
         for (const NutrientLine& p : f.nutrients)
             out << QStringLiteral("  %1 %2 %3 %4\n")
                        .arg(shown(p.nombre.trimmed()).left(30), -30)
                        .arg(opt2(p.minimo), 12)
                        .arg(opt2(p.maximo), 12)
                        .arg(opt2(p.valor), 12);
-        if (!ws.analysis().empty()) {
+        if (!analysisLines.empty()) {
             // As the analysis grids show them: the current value with 2 decimals, the change and the
             // resulting value with 3.
             out << "\nAnálisis de resultados\n";
-            for (const AnalysisLine& a : ws.analysis()) {
+            for (const AnalysisLine& a : analysisLines) {
                 const QString change =
-                    a.record.unlimited ? QStringLiteral("Sin límite") : fmt(a.record.valor2, "#####0.000");
+                    a.record.unlimited ? QStringLiteral("Sin límite") : fmt(a.record.valor2, Figure::AnalysisChange);
                 const QString reached =
-                    a.record.unlimited ? QStringLiteral("Sin límite") : fmt(a.record.valor3, "#####0.000");
-                out << "  " << a.tipo() << ' ' << shown(a.detalle.trimmed()) << ' ' << fmt(a.record.valor1, "#####0.00")
+                    a.record.unlimited ? QStringLiteral("Sin límite") : fmt(a.record.valor3, Figure::AnalysisChange);
+                out << "  " << a.tipo() << ' ' << shown(a.detalle.trimmed()) << ' ' << fmt(a.record.valor1, Figure::AnalysisValue)
                     << ' ' << change << ' ' << reached << '\n';
             }
         }
@@ -328,7 +371,7 @@ std::optional<double> difference(const Summary& s)
 
 QString money(const std::optional<double>& v)
 {
-    return v ? NumberFormat::format(*v, QStringLiteral("0.00"), u'.') : QStringLiteral("-");
+    return v ? FigureFormat::text(*v, Figure::Plain2, u'.') : QStringLiteral("-");
 }
 
 } // namespace
@@ -342,14 +385,9 @@ int HeadlessCommands::formulateAll(const QString& databasePath, const CommandLin
         return CommandLine::kExitDatabase;
     }
     const int idBase = options.type;
-    std::vector<QVariantList> formulas;
+    std::vector<FormulaRepository::Version> formulas;
     try {
-        // The latest version of every code of the type.
-        formulas = ctx.conn().rows(
-            QStringLiteral("select f.id_formula, f.codigo, f.version from formulas f where f.idBase = ? and "
-                           "f.version = (select max(g.version) from formulas g where g.idBase = f.idBase and "
-                           "g.codigo = f.codigo) order by f.codigo, f.id_formula"),
-            {idBase});
+        formulas = FormulaRepository::latestVersions(ctx.conn(), idBase);
     } catch (const DbError& e) {
         printDbError(err, e);
         return CommandLine::kExitDatabase;
@@ -358,37 +396,37 @@ int HeadlessCommands::formulateAll(const QString& databasePath, const CommandLin
     std::vector<Summary> summaries;
     int worst = 0;
     StreamMessages messages(err);
-    for (const QVariantList& f : formulas) {
+    for (const FormulaRepository::Version& v : formulas) {
         Summary s;
-        s.codigo = f[1].toString().trimmed();
-        s.version = f[2].toLongLong();
+        s.codigo = v.codigo;
+        s.version = v.version;
         const QString who =
             QStringLiteral("Fórmula %1 versión %2: ").arg(TerminalText::escaped(s.codigo)).arg(s.version);
         try {
-            const QVariant stored = ctx.conn().scalar(
-                QStringLiteral("select sum(cantidad_humeda * costo) from formula_producto where id_formula = ?"),
-                {f[0]});
-            // A formula never solved stores no amounts: it has no cost to compare with.
-            if (!stored.isNull() && stored.toDouble() != 0.0) s.guardado = stored.toDouble();
-            FormulationWorkspace ws(ctx.conn(), u'.');
-            ws.load(f[0].toLongLong(), messages);
-            s.producto = ws.formula().header.producto.trimmed();
-            const FormulationRun run = ws.formulate(ws.quantityText());
+            s.guardado = FormulaRepository::storedBatchCost(ctx.conn(), v.id);
+            auto prepared = prepare(ctx.conn(), v.id, messages);
+            if (!prepared) {
+                s.estado = CommandLine::kExitDatabase;
+                s.resultado = QStringLiteral("error");
+                worst = std::max(worst, s.estado);
+                summaries.push_back(s);
+                continue;
+            }
+            s.producto = prepared->formula.header.producto.trimmed();
+            const FormulationResult run =
+                FormulationService::formulate(prepared->formula, prepared->catalogue, prepared->batch, u'.');
             for (const Notice& n : run.notices) err << who << TerminalText::escapedKeepingLines(n.text) << Qt::endl;
             if (run.aportesNotice) err << who << TerminalText::escapedKeepingLines(run.aportesNotice->text) << Qt::endl;
             const auto& outcome = run.outcome;
             s.estado = exitStatus(outcome);
             s.resultado = statusName(outcome);
-            if (s.estado == 0) s.costo = ws.totals().costoTotal;
+            if (s.estado == 0) s.costo = run.totals.costoTotal;
             if (options.save && s.estado == 0) {
                 // As "Grabar" on the same version, each formula in its own transaction.
-                QString error;
-                auto form = FormulaHeader::load(ctx.conn(), ws.formulaId(), idBase, ctx.gIdCliente, &error);
-                if (!form) {
-                    err << who << error << Qt::endl;
+                if (auto error = saveAsStored(ctx.conn(), run.formula, idBase, ctx.gIdCliente)) {
+                    err << who << *error << Qt::endl;
                     s.estado = CommandLine::kExitDatabase;
                 } else {
-                    ws.save(headerAsStored(*form, ws.formula(), idBase), messages);
                     s.grabada = true;
                 }
             }

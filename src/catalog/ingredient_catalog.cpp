@@ -4,12 +4,13 @@
 #include "common/fixed_width_code.h"
 #include "common/messages.h"
 #include "common/name_search.h"
-#include "common/number_format.h"
 #include "data/database.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 
 namespace {
 IngredientRow readRow(const Statement& st)
@@ -28,18 +29,19 @@ bool filled(const QString& text)
 {
     return !text.trimmed().isEmpty();
 }
-} // namespace
 
-std::optional<IngredientCatalog::Refusal> IngredientCatalog::checkFilter(const IngredientFilter& f)
+const QString kNoCost = QStringLiteral("Debe ingresar el Costo por Unidad de Producto");
+const QString kNoDryMatter = QStringLiteral("Debe ingresar el Porcentaje de Materia Seca del Producto");
+
+std::optional<IngredientCatalog::Refusal> blankText(const IngredientRecord& r)
 {
-    const QString cost = QStringLiteral("El Precio de Costo debe ser numérico");
-    const QString range = QStringLiteral("El rango de Nutrientes debe ser numérico");
-    if (filled(f.costFrom) && !NumberFormat::isNumeric(f.costFrom)) return Refusal{Field::CostFrom, cost};
-    if (filled(f.costTo) && !NumberFormat::isNumeric(f.costTo)) return Refusal{Field::CostTo, cost};
-    if (filled(f.valueFrom) && !NumberFormat::isNumeric(f.valueFrom)) return Refusal{Field::ValueFrom, range};
-    if (filled(f.valueTo) && !NumberFormat::isNumeric(f.valueTo)) return Refusal{Field::ValueTo, range};
+    using F = IngredientCatalog::Field;
+    if (!filled(r.codigo)) return IngredientCatalog::Refusal{F::Codigo, QStringLiteral("Debe ingresar el Código")};
+    if (!filled(r.nombre)) return IngredientCatalog::Refusal{F::Nombre, QStringLiteral("Debe ingresar la Descripción")};
+    if (!filled(r.unidad)) return IngredientCatalog::Refusal{F::Unidad, QStringLiteral("Debe ingresar la Unidad")};
     return std::nullopt;
 }
+} // namespace
 
 std::vector<IngredientRow> IngredientCatalog::search(const IngredientFilter& f) const
 {
@@ -52,7 +54,6 @@ std::vector<IngredientRow> IngredientCatalog::search(const IngredientFilter& f) 
     }
     sql += QStringLiteral(" where p.idBase=?");
     params << m_idBase;
-    auto number = [](const QString& text) { return *NumberFormat::parse(text); };
     if (filled(f.codeFrom)) {
         sql += QStringLiteral(" and p.codigo>=?");
         params << fixedWidthCode(f.codeFrom);
@@ -66,22 +67,22 @@ std::vector<IngredientRow> IngredientCatalog::search(const IngredientFilter& f) 
         sql += QStringLiteral(" and p.unidad=?");
         params << f.unit.trimmed();
     }
-    if (filled(f.costFrom)) {
+    if (f.costFrom) {
         sql += QStringLiteral(" and p.costo>=?");
-        params << number(f.costFrom);
+        params << *f.costFrom;
     }
-    if (filled(f.costTo)) {
+    if (f.costTo) {
         sql += QStringLiteral(" and p.costo<=?");
-        params << number(f.costTo);
+        params << *f.costTo;
     }
     if (f.nutrientId > 0) {
-        if (filled(f.valueFrom)) {
+        if (f.valueFrom) {
             sql += QStringLiteral(" and pp.valor>=?");
-            params << number(f.valueFrom);
+            params << *f.valueFrom;
         }
-        if (filled(f.valueTo)) {
+        if (f.valueTo) {
             sql += QStringLiteral(" and pp.valor<=?");
-            params << number(f.valueTo);
+            params << *f.valueTo;
         }
     }
     sql += QStringLiteral(" order by ") + NameSearch::orderBy(QStringLiteral("p.nombre")) +
@@ -116,26 +117,14 @@ QString IngredientCatalog::lastCode() const
         .trimmed();
 }
 
-std::optional<IngredientCatalog::Refusal> IngredientCatalog::check(const IngredientFields& f)
+bool IngredientCatalog::codeExists(const QString& code, CodeScope scope) const
 {
-    if (!filled(f.codigo)) return Refusal{Field::Codigo, QStringLiteral("Debe ingresar el Código")};
-    if (!filled(f.nombre)) return Refusal{Field::Nombre, QStringLiteral("Debe ingresar la Descripción")};
-    if (!filled(f.unidad)) return Refusal{Field::Unidad, QStringLiteral("Debe ingresar la Unidad")};
-    if (!NumberFormat::isNumeric(f.costo))
-        return Refusal{Field::Costo, QStringLiteral("Debe ingresar el Costo por Unidad de Producto")};
-    const auto ms = NumberFormat::parse(f.materia_seca);
-    if (!ms)
-        return Refusal{Field::MateriaSeca, QStringLiteral("Debe ingresar el Porcentaje de Materia Seca del Producto")};
-    if (*ms < 0 || *ms > 100)
-        return Refusal{Field::MateriaSeca, QStringLiteral("El valor debe estar comprendido entre 0 y 100")};
-    return std::nullopt;
-}
-
-bool IngredientCatalog::codeExists(const QString& code) const
-{
-    Statement st(m_db, QStringLiteral("select id_producto from productos where codigo=? and idBase=?"),
-                 {fixedWidthCode(code), m_idBase});
-    return st.next();
+    if (scope == CodeScope::AllTypes)
+        return Statement(m_db, QStringLiteral("select 1 from productos where codigo=? limit 1"), {fixedWidthCode(code)})
+            .next();
+    return Statement(m_db, QStringLiteral("select 1 from productos where codigo=? and idBase=? limit 1"),
+                     {fixedWidthCode(code), m_idBase})
+        .next();
 }
 
 bool IngredientCatalog::hasNutrientValues(qint64 id) const
@@ -150,42 +139,109 @@ qint64 IngredientCatalog::newId() const
                     m_db.newKey(QStringLiteral("formula_producto"), QStringLiteral("id_producto")));
 }
 
-IngredientCatalog::SaveResult IngredientCatalog::save(std::optional<qint64> id, const IngredientFields& f,
-                                                      Messages& messages)
+std::variant<IngredientRecord, IngredientCatalog::Refusal> IngredientCatalog::read(const IngredientInput& in)
 {
-    if (auto refusal = check(f)) {
-        messages.error(refusal->message);
-        return {false, id.value_or(0), refusal->field};
+    const IngredientRecord record{in.codigo, in.nombre, in.unidad, in.costo.value_or(0.0),
+                                  in.materia_seca.value_or(0.0)};
+    if (auto refusal = blankText(record)) return *refusal;
+    if (!in.costo) return Refusal{Field::Costo, kNoCost};
+    if (!in.materia_seca) return Refusal{Field::MateriaSeca, kNoDryMatter};
+    if (auto refusal = check(record)) return *refusal;
+    return record;
+}
+
+std::optional<IngredientCatalog::Refusal> IngredientCatalog::check(const IngredientRecord& r)
+{
+    if (auto refusal = blankText(r)) return refusal;
+    if (!std::isfinite(r.costo)) return Refusal{Field::Costo, kNoCost};
+    if (!std::isfinite(r.materia_seca)) return Refusal{Field::MateriaSeca, kNoDryMatter};
+    if (r.materia_seca < 0 || r.materia_seca > 100)
+        return Refusal{Field::MateriaSeca, QStringLiteral("El valor debe estar comprendido entre 0 y 100")};
+    return std::nullopt;
+}
+
+std::optional<IngredientCatalog::Refusal> IngredientCatalog::checkValues(const std::vector<NutrientValue>& values) const
+{
+    std::unordered_map<qint64, QString> names;
+    Statement st(m_db, QStringLiteral("select id_propiedad,nombre from propiedades"));
+    while (st.next()) names.emplace(st.value(0).toLongLong(), st.value(1).toString().trimmed());
+    for (const auto& v : values) {
+        const auto name = names.find(v.idPropiedad);
+        // A value for a nutrient deleted meanwhile would be a row no screen shows, and would block
+        // a later nutrient that takes its id.
+        if (name == names.end()) return Refusal{Field::NutrientValues, QStringLiteral("No se encuentra el Nutriente")};
+        if (!std::isfinite(v.valor))
+            return Refusal{Field::NutrientValues, QStringLiteral("El valor del Nutriente ") + name->second +
+                                                      QStringLiteral(" debe ser numérico")};
     }
-    const QString nombre = f.nombre.trimmed();
-    const QString unidad = f.unidad.trimmed();
-    const double costo = *NumberFormat::parse(f.costo);
-    const double materiaSeca = *NumberFormat::parse(f.materia_seca);
+    return std::nullopt;
+}
+
+std::variant<qint64, IngredientCatalog::Refusal>
+IngredientCatalog::create(const IngredientRecord& record, const std::optional<std::vector<NutrientValue>>& values,
+                          CodeScope scope)
+{
+    if (auto refusal = check(record)) return *refusal;
+    // Taken before the code is checked, so that no other program stores the same code in between.
+    Transaction tx(m_db);
+    if (codeExists(record.codigo, scope))
+        return Refusal{Field::Codigo, QStringLiteral("El Código del Producto Ya fue Ingresado")};
+    if (values)
+        if (auto refusal = checkValues(*values)) return *refusal;
+    const qint64 id = newId();
+    m_db.exec(QStringLiteral("insert into productos (id_producto,codigo,nombre,unidad,costo,materia_seca,idBase) "
+                             "values (?,?,?,?,?,?,?)"),
+              {id, fixedWidthCode(record.codigo), record.nombre.trimmed(), record.unidad.trimmed(), record.costo,
+               record.materia_seca, m_idBase});
+    // Rows left under this id by an older ingredient would mix into the new one's.
+    m_db.exec(QStringLiteral("delete from producto_propiedad where id_producto=?"), {id});
+    if (values) {
+        Statement insert(m_db, QStringLiteral("insert into producto_propiedad (id_producto,id_propiedad,valor) "
+                                              "values (?,?,?)"));
+        for (const auto& v : *values) {
+            insert.bind(1, id);
+            insert.bind(2, v.idPropiedad);
+            insert.bind(3, v.valor);
+            insert.next();
+            insert.reset();
+        }
+    } else {
+        m_db.exec(QStringLiteral("insert into producto_propiedad (id_producto,id_propiedad,valor) "
+                                 "select ?,id_propiedad,0 from propiedades"),
+                  {id});
+    }
+    tx.commit();
+    return id;
+}
+
+std::variant<qint64, IngredientCatalog::Refusal> IngredientCatalog::change(qint64 id, const IngredientRecord& record)
+{
+    if (auto refusal = check(record)) return *refusal;
+    const int changed =
+        m_db.exec(QStringLiteral("update productos set nombre=?,unidad=?,costo=?,materia_seca=? "
+                                 "where id_producto=?"),
+                  {record.nombre.trimmed(), record.unidad.trimmed(), record.costo, record.materia_seca, id});
+    if (changed == 0) return Refusal{Field::None, QStringLiteral("Se ha producido un error")};
+    return id;
+}
+
+IngredientCatalog::SaveResult IngredientCatalog::save(std::optional<qint64> id, const IngredientRecord& record,
+                                                      Messages& messages,
+                                                      const std::optional<std::vector<NutrientValue>>& values,
+                                                      CodeScope scope)
+{
     Field focus = Field::None;
     const auto saved = CatalogWrite::save(messages, [&]() -> std::optional<qint64> {
-        if (!id) {
-            if (codeExists(f.codigo)) {
-                messages.error(QStringLiteral("El Código del Producto Ya fue Ingresado"));
-                focus = Field::Codigo;
-                return std::nullopt;
-            }
-            Transaction tx(m_db);
-            const qint64 newKey = newId();
-            m_db.exec(QStringLiteral("insert into productos (id_producto,codigo,nombre,unidad,costo,materia_seca,"
-                                     "idBase) values (?,?,?,?,?,?,?)"),
-                      {newKey, fixedWidthCode(f.codigo), nombre, unidad, costo, materiaSeca, m_idBase});
-            m_db.exec(QStringLiteral("delete from producto_propiedad where id_producto=?"), {newKey});
-            m_db.exec(QStringLiteral("insert into producto_propiedad (id_producto,id_propiedad,valor) "
-                                     "select ?,id_propiedad,0 from propiedades"),
-                      {newKey});
-            tx.commit();
-            return newKey;
+        const auto outcome = id ? change(*id, record) : create(record, values, scope);
+        if (const auto* refusal = std::get_if<Refusal>(&outcome)) {
+            if (refusal->field == Field::None)
+                messages.plain(refusal->message);
+            else
+                messages.error(refusal->message);
+            focus = refusal->field;
+            return std::nullopt;
         }
-        const int changed = m_db.exec(QStringLiteral("update productos set nombre=?,unidad=?,costo=?,materia_seca=? "
-                                                     "where id_producto=?"),
-                                      {nombre, unidad, costo, materiaSeca, *id});
-        if (!CatalogWrite::updated(changed, messages)) return std::nullopt;
-        return *id;
+        return std::get<qint64>(outcome);
     });
     if (!saved) return {false, id.value_or(0), focus};
     return {true, *saved, Field::None};

@@ -173,12 +173,17 @@ bool IngredientEditScreen::hasChanges() const
 bool IngredientEditScreen::save()
 {
     // The boxes show rounded numbers; what is stored is the value they hold.
-    IngredientFields fields{m_codigo->text(), m_nombre->text(), m_unidad->currentText(), m_costoValue->text(),
-                            m_materiaSecaValue->text()};
+    const auto read = IngredientCatalog::read({m_codigo->text(), m_nombre->text(), m_unidad->currentText(),
+                                               m_costoValue->value(), m_materiaSecaValue->value()});
+    if (const auto* refusal = std::get_if<IngredientCatalog::Refusal>(&read)) {
+        m_messages.error(refusal->message);
+        focusField(refusal->field);
+        return false;
+    }
     IngredientCatalog::SaveResult result;
     {
         WaitCursor wait;
-        result = m_catalog.save(m_id, fields, m_messages);
+        result = m_catalog.save(m_id, std::get<IngredientRecord>(read), m_messages);
     }
     if (!result.saved) {
         focusField(result.focus);

@@ -120,8 +120,8 @@ IngredientListScreen::IngredientListScreen(AppContext& ctx, Messages& messages, 
     m_codeFrom->setFocus();
 }
 
-std::optional<IngredientPick> IngredientListScreen::pick(AppContext& ctx, Messages& messages, QWidget* parent,
-                                                         const QPixmap& typePicture)
+std::optional<Pick> IngredientListScreen::pick(AppContext& ctx, Messages& messages, QWidget* parent,
+                                               const QPixmap& typePicture)
 {
     IngredientListScreen screen(ctx, messages, ListMode::BUSCAR, typePicture, parent);
     screen.exec();
@@ -134,34 +134,42 @@ void IngredientListScreen::maintain(AppContext& ctx, Messages& messages, QWidget
     screen.exec();
 }
 
-IngredientFilter IngredientListScreen::filter() const
+std::variant<IngredientFilter, IngredientListScreen::Refused> IngredientListScreen::filter() const
 {
     IngredientFilter f;
     f.codeFrom = m_codeFrom->text();
     f.codeTo = m_codeTo->text();
     f.description = m_descripcion->text();
     f.unit = m_unidad->currentText();
-    f.costFrom = m_costFrom->text();
-    f.costTo = m_costTo->text();
     f.nutrientId = m_nutrientId;
-    f.valueFrom = m_valueFrom->text();
-    f.valueTo = m_valueTo->text();
+    const QString cost = QStringLiteral("El Precio de Costo debe ser numérico");
+    const QString range = QStringLiteral("El rango de Nutrientes debe ser numérico");
+    // In this order, each only when filled; the value bounds even without a nutrient.
+    const struct {
+        QLineEdit* box;
+        std::optional<double>& number;
+        const QString& message;
+    } numbers[] = {{m_costFrom, f.costFrom, cost},
+                   {m_costTo, f.costTo, cost},
+                   {m_valueFrom, f.valueFrom, range},
+                   {m_valueTo, f.valueTo, range}};
+    for (const auto& n : numbers) {
+        if (n.box->text().trimmed().isEmpty()) continue;
+        n.number = NumberFormat::parse(n.box->text());
+        if (!n.number) return Refused{n.box, n.message};
+    }
     return f;
 }
 
 bool IngredientListScreen::search()
 {
-    const IngredientFilter f = filter();
-    if (const auto refusal = IngredientCatalog::checkFilter(f)) {
-        messages().error(refusal->message);
-        using F = IngredientCatalog::Field;
-        QLineEdit* box = refusal->field == F::CostFrom    ? m_costFrom
-                         : refusal->field == F::CostTo    ? m_costTo
-                         : refusal->field == F::ValueFrom ? m_valueFrom
-                                                          : m_valueTo;
-        box->setFocus();
+    const auto read = filter();
+    if (const auto* refused = std::get_if<Refused>(&read)) {
+        messages().error(refused->message);
+        refused->box->setFocus();
         return false;
     }
+    const IngredientFilter& f = std::get<IngredientFilter>(read);
     WaitCursor wait;
     std::vector<QStringList> rows;
     try {
@@ -235,7 +243,7 @@ void IngredientListScreen::selectCurrent()
     try {
         // The stored cost, not the four decimals the grid shows.
         if (const auto row = m_catalog.load(id)) {
-            m_picked = IngredientPick{id, row->nombre, row->costo};
+            m_picked = Pick{id, row->nombre, row->costo};
             accept();
         }
     } catch (const DbError& e) {

@@ -2,10 +2,12 @@
 
 #include "catalog/catalog_list_screen.h"
 #include "catalog/ingredient_catalog.h"
+#include "common/pick.h"
 #include "reports/list_report.h"
 
 #include <QPixmap>
 #include <optional>
+#include <variant>
 
 class QComboBox;
 class QLineEdit;
@@ -20,14 +22,20 @@ public:
                          QWidget* parent = nullptr);
 
     // Opens the list to pick an ingredient; none when closed without a pick.
-    static std::optional<IngredientPick> pick(AppContext& ctx, Messages& messages, QWidget* parent = nullptr,
-                                              const QPixmap& typePicture = QPixmap());
+    static std::optional<Pick> pick(AppContext& ctx, Messages& messages, QWidget* parent = nullptr,
+                                    const QPixmap& typePicture = QPixmap());
     // Opens the list to maintain the catalogue.
     static void maintain(AppContext& ctx, Messages& messages, QWidget* parent = nullptr,
                          const QPixmap& typePicture = QPixmap());
 
-    std::optional<IngredientPick> picked() const { return m_picked; }
-    IngredientFilter filter() const;
+    // A number box of the filters that holds something that is not a number.
+    struct Refused {
+        QLineEdit* box;
+        QString message;
+    };
+    std::optional<Pick> picked() const { return m_picked; }
+    // The filter boxes read: the numbers as numbers, or the first box that holds no number.
+    std::variant<IngredientFilter, Refused> filter() const;
     // "Buscar": false when a filter box was refused.
     bool search();
     void clearFilters() override;
@@ -63,5 +71,5 @@ private:
     QPushButton* m_seleccionar;
     qint64 m_nutrientId = 0;
     IngredientFilter m_lastFilter;
-    std::optional<IngredientPick> m_picked;
+    std::optional<Pick> m_picked;
 };

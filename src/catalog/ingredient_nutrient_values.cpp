@@ -7,6 +7,8 @@
 #include "data/db_error.h"
 #include "data/statement.h"
 
+#include <cmath>
+
 std::vector<NutrientValueRow> IngredientNutrientValues::list(const QString& nameFilter) const
 {
     QString sql =
@@ -31,34 +33,21 @@ QString IngredientNutrientValues::valueText(const std::optional<double>& valor, 
     return valor ? NumberFormat::formatVisible(*valor, QStringLiteral("#####0.00000"), sep) : QString();
 }
 
-IngredientNutrientValues::EditEnd IngredientNutrientValues::endEdit(const Edit& edit, const QString& text,
-                                                                    Decision decision, Messages& messages)
+IngredientNutrientValues::Written IngredientNutrientValues::setValue(qint64 idPropiedad, double valor,
+                                                                     Messages& messages)
 {
-    const auto typed = NumberFormat::parse(text);
-    // The cell shows the value rounded: left as it was shown, the stored value stays as it is.
-    if (!edit.shown.isNull() && text.trimmed() == edit.shown.trimmed()) decision = Discard;
-    if (typed && edit.oldValue && *typed == *edit.oldValue) decision = Discard;
-    if (decision == Undecided) {
-        const QString shown = typed ? NumberFormat::format(*typed, QStringLiteral("#########0.00###"), m_sep) : text;
-        decision = messages.question(QStringLiteral("Desea Grabar el Valor ") + shown +
-                                     QStringLiteral(" para el Nutriente ") + edit.nombre + QStringLiteral(" ?"))
-                       ? Save
-                       : Discard;
-    }
-    if (decision != Save) return EditEnd::Unchanged;
-    const auto value = text.trimmed().isEmpty() ? std::optional<double>(0.0) : typed;
-    if (!value) {
+    if (!std::isfinite(valor)) {
         messages.error(QStringLiteral("El valor debe ser numérico"));
-        return EditEnd::Refused;
+        return Written::Refused;
     }
     try {
         m_db.exec(QStringLiteral("update producto_propiedad set valor=? where id_producto=? and id_propiedad=?"),
-                  {*value, m_id, edit.idPropiedad});
-        return EditEnd::Written;
+                  {valor, m_id, idPropiedad});
+        return Written::Yes;
     } catch (const DbError& e) {
         messages.errorScreen(e.message(QStringLiteral("ERROR. No se pudo actualizar el Nutriente para el producto.")),
                              e.code(), e.text());
-        return EditEnd::Failed;
+        return Written::Failed;
     }
 }
 

@@ -28,7 +28,7 @@ enum Column { ColProducto, ColPropiedad, ColNombre, ColValor, ColUnidad };
 
 IngredientValuesScreen::IngredientValuesScreen(AppContext& ctx, Messages& messages, qint64 ingredientId,
                                                const QString& caption, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_values(ctx.conn(), ingredientId, ctx.gSepDecimal)
+    : QDialog(parent), m_ctx(ctx), m_messages(messages), m_values(ctx.conn(), ingredientId)
 {
     setObjectName(QStringLiteral("frmproducto_propiedades"));
     setWindowTitle(caption);
@@ -129,7 +129,7 @@ void IngredientValuesScreen::startEdit(int row, const QString& typed)
     const QVariant exact = value->data(Qt::UserRole);
     m_edit = {m_keepId.toLongLong(), m_grid->item(row, ColNombre)->text(),
               exact.isValid() ? std::optional(exact.toDouble()) : std::nullopt, cell};
-    m_decision = IngredientNutrientValues::Undecided;
+    m_decision = Undecided;
     m_grid->scrollToItem(m_grid->item(row, ColValor));
     m_editor->setGeometry(m_grid->visualItemRect(m_grid->item(row, ColValor)));
     m_editor->setText(typed.isEmpty() ? cell : typed);
@@ -144,19 +144,51 @@ void IngredientValuesScreen::finishEdit()
     if (!m_editing) return;
     m_editing = false;
     m_editor->hide();
-    const auto end = m_values.endEdit(m_edit, m_editor->text(), m_decision, m_messages);
-    if (end == IngredientNutrientValues::EditEnd::Refused) {
+    const auto end = endEdit(m_editor->text());
+    if (end == EditEnd::Refused) {
         // The text was not a number: the editor stays open on it.
         m_editing = true;
-        m_decision = IngredientNutrientValues::Undecided;
+        m_decision = Undecided;
         m_editor->show();
         QTimer::singleShot(0, m_editor, [this] {
             if (m_editing) m_editor->setFocus();
         });
         return;
     }
-    if (end == IngredientNutrientValues::EditEnd::Written) list();
+    if (end == EditEnd::Written) list();
     GridHelper::reselect(m_grid, ColPropiedad, m_keepId);
+}
+
+IngredientValuesScreen::EditEnd IngredientValuesScreen::endEdit(const QString& text)
+{
+    const auto typed = NumberFormat::parse(text);
+    Decision decision = m_decision;
+    // The cell shows the value rounded: left as it was shown, the stored value stays as it is.
+    if (!m_edit.shown.isNull() && text.trimmed() == m_edit.shown.trimmed()) decision = Discard;
+    if (typed && m_edit.oldValue && *typed == *m_edit.oldValue) decision = Discard;
+    if (decision == Undecided) {
+        const QString shown =
+            typed ? NumberFormat::format(*typed, QStringLiteral("#########0.00###"), m_ctx.gSepDecimal) : text;
+        decision = m_messages.question(QStringLiteral("Desea Grabar el Valor ") + shown +
+                                       QStringLiteral(" para el Nutriente ") + m_edit.nombre + QStringLiteral(" ?"))
+                       ? Save
+                       : Discard;
+    }
+    if (decision != Save) return EditEnd::Unchanged;
+    const auto value = text.trimmed().isEmpty() ? std::optional<double>(0.0) : typed;
+    if (!value) {
+        m_messages.error(QStringLiteral("El valor debe ser numérico"));
+        return EditEnd::Refused;
+    }
+    switch (m_values.setValue(m_edit.idPropiedad, *value, m_messages)) {
+    case IngredientNutrientValues::Written::Yes:
+        return EditEnd::Written;
+    case IngredientNutrientValues::Written::Refused:
+        return EditEnd::Refused;
+    case IngredientNutrientValues::Written::Failed:
+        break;
+    }
+    return EditEnd::Failed;
 }
 
 bool IngredientValuesScreen::eventFilter(QObject* watched, QEvent* event)
@@ -166,7 +198,7 @@ bool IngredientValuesScreen::eventFilter(QObject* watched, QEvent* event)
             auto* key = static_cast<QKeyEvent*>(event);
             const bool escape = key->key() == Qt::Key_Escape;
             if (escape || NumericInput::isEnter(key)) {
-                m_decision = escape ? IngredientNutrientValues::Discard : IngredientNutrientValues::Save;
+                m_decision = escape ? Discard : Save;
                 finishEdit();
                 if (!m_editing) m_grid->setFocus();
                 return true;

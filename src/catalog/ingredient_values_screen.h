@@ -3,6 +3,7 @@
 #include "catalog/ingredient_nutrient_values.h"
 
 #include <QDialog>
+#include <optional>
 
 class AppContext;
 class Messages;
@@ -14,6 +15,15 @@ class QTableWidget;
 class IngredientValuesScreen : public QDialog {
     Q_OBJECT
 public:
+    // How an edit of a value ends: 13 save, 27 discard, 0 when the user left without saying.
+    enum Decision { Undecided = 0, Save = 13, Discard = 27 };
+    struct Edit {
+        qint64 idPropiedad = 0;
+        QString nombre;
+        std::optional<double> oldValue; // the stored value; none when the cell was empty
+        QString shown;                  // the cell's text, rounded, that the editor started with
+    };
+
     IngredientValuesScreen(AppContext& ctx, Messages& messages, qint64 ingredientId, const QString& caption,
                            QWidget* parent = nullptr);
 
@@ -34,7 +44,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class EditEnd { Unchanged, Written, Refused, Failed };
     void finishEdit();
+    // Ends the edit with the editor's text: asks when undecided and changed, stores blank as 0.
+    // Refused: the text is not a number and the editor stays open.
+    EditEnd endEdit(const QString& text);
 
     AppContext& m_ctx;
     Messages& m_messages;
@@ -45,7 +59,7 @@ private:
     QLineEdit* m_editor; // `txt_aux`
     bool m_editing = false;
     int m_editRow = -1;
-    IngredientNutrientValues::Edit m_edit;
-    IngredientNutrientValues::Decision m_decision = IngredientNutrientValues::Undecided;
+    Edit m_edit;
+    Decision m_decision = Undecided;
     QString m_keepId; // nutrient of the row acted on, selected again after each listing
 };

@@ -9,54 +9,6 @@
 
 namespace {
 
-// Decimal digits of |value| rounded half away from zero to `decimals` places, read from its
-// 15-significant-digit form so that 1.005 is taken as typed, not as its binary neighbour.
-struct Digits {
-    std::string integer;  // no leading zeros; empty for 0
-    std::string fraction; // exactly `decimals` digits
-};
-
-Digits roundedDigits(double value, int decimals)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    // buf: d.dddddddddddddde[+-]xx
-    std::string mant;
-    mant += buf[0];
-    mant.append(buf + 2, buf + 16);
-    int exp = std::atoi(std::string(buf).substr(std::string(buf).find('e') + 1).c_str());
-    // value = 0.mant * 10^(exp+1); position of decimal point after (exp+1) digits.
-    int pointPos = exp + 1;
-    std::string digits = mant;
-    if (pointPos <= 0) {
-        digits = std::string(static_cast<size_t>(-pointPos), '0') + digits;
-        pointPos = 0;
-    }
-    if (static_cast<int>(digits.size()) < pointPos + decimals + 1)
-        digits.append(static_cast<size_t>(pointPos + decimals + 1 - static_cast<int>(digits.size())), '0');
-    std::string kept = digits.substr(0, static_cast<size_t>(pointPos + decimals));
-    bool roundUp = digits[static_cast<size_t>(pointPos + decimals)] >= '5';
-    if (roundUp) {
-        int i = static_cast<int>(kept.size()) - 1;
-        while (i >= 0 && kept[static_cast<size_t>(i)] == '9') {
-            kept[static_cast<size_t>(i)] = '0';
-            --i;
-        }
-        if (i >= 0)
-            kept[static_cast<size_t>(i)]++;
-        else {
-            kept.insert(kept.begin(), '1');
-            ++pointPos;
-        }
-    }
-    Digits d;
-    d.integer = kept.substr(0, static_cast<size_t>(pointPos));
-    d.fraction = kept.substr(static_cast<size_t>(pointPos));
-    size_t nz = d.integer.find_first_not_of('0');
-    d.integer = nz == std::string::npos ? std::string() : d.integer.substr(nz);
-    return d;
-}
-
 bool isPlaceholder(QChar c)
 {
     return c == u'0' || c == u'#';
@@ -82,10 +34,11 @@ QString NumberFormat::format(double value, const QString& pattern, QChar sep)
         } else if (c == u'#')
             ++fracMax;
     }
-    Digits d = roundedDigits(value, fracMax);
-    bool negative = value < 0 && (d.integer.find_first_not_of('0') != std::string::npos ||
-                                  d.fraction.find_first_not_of('0') != std::string::npos);
-    std::string intDigits = d.integer;
+    using kornalia::DecimalRounding;
+    const DecimalRounding::Digits d = DecimalRounding::digits(value, fracMax, DecimalRounding::Halves::AwayFromZero);
+    const bool negative = d.negative;
+    // "#" shows no integer digit for a value below 1.
+    std::string intDigits = d.integer == "0" ? std::string() : d.integer;
     if (static_cast<int>(intDigits.size()) < minInt)
         intDigits.insert(0, static_cast<size_t>(minInt - static_cast<int>(intDigits.size())), '0');
     std::string frac = d.fraction;

@@ -18,10 +18,12 @@ inline Basis basisFromStored(int v)
     return v == 0 ? Basis::Dry : Basis::AsFed;
 }
 
+// The header of a formula as stored: the one header type of the program.
 struct FormulaHeaderData {
     qint64 id = 0;  // 0: never saved
     QString codigo; // trimmed
     qint64 version = 0;
+    qint64 idBase = 0;
     QString producto;
     QDate creada;
     QDate modificada; // null when never modified
@@ -43,6 +45,9 @@ struct IngredientLine {
     std::optional<double> porcentaje_humeda;
     std::optional<double> materiaSecaActual; // the catalogue's, for the change marks
     std::optional<double> costoHumedaActual;
+    // Stored without a usable dry matter: carried so that no reader loses it silently; the workspace
+    // leaves it out with its message.
+    bool sinMateriaSeca = false;
 
     // Price per unit of dry matter.
     std::optional<double> costo_seca() const

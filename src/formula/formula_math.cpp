@@ -1,11 +1,10 @@
 #include "formula/formula_math.h"
 
-#include "rounding/decimal_rounding.h"
+#include "common/figure_format.h"
 
 #include <algorithm>
 #include <limits>
 
-using kornalia::DecimalRounding;
 
 IngredientLine* Formula::ingredient(qint64 id)
 {
@@ -56,13 +55,16 @@ double val(const std::optional<double>& v)
 
 double round(double v, int decimals)
 {
-    return DecimalRounding::roundHalfEven(v, decimals);
+    return FigureFormat::roundHalfEven(v, decimals);
 }
 
-// As the grid shows the number.
-double shown(double v, int decimals)
+// Shares of one basis from its amounts.
+void recomputeSharesOn(Formula& f, Basis basis)
 {
-    return DecimalRounding::roundHalfAway(v, decimals);
+    double sum = 0;
+    for (const IngredientLine& l : f.ingredients) sum += l.cantidad(basis);
+    for (IngredientLine& l : f.ingredients)
+        (basis == Basis::Dry ? l.porcentaje_seca : l.porcentaje_humeda) = sum == 0 ? 0.0 : l.cantidad(basis) / sum;
 }
 
 } // namespace
@@ -126,6 +128,17 @@ void computeNutrientLevels(Formula& f, const CatalogueValues& catalogue)
     }
 }
 
+QStringList leaveOutWithoutDryMatter(Formula& f)
+{
+    QStringList names;
+    auto& lines = f.ingredients;
+    for (const IngredientLine& l : lines)
+        if (l.sinMateriaSeca) names << l.nombre.trimmed();
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const IngredientLine& l) { return l.sinMateriaSeca; }),
+                lines.end());
+    return names;
+}
+
 void sortByShare(Formula& f)
 {
     const Basis b = f.ingredientBasis;
@@ -155,6 +168,8 @@ void takeCatalogueDryMatter(Formula& f)
         else
             l.cantidad_seca = val(l.cantidad_humeda) * ms;
     }
+    // The other basis' amounts changed: so do its shares (and with them the mix's dry matter).
+    recomputeSharesOn(f, f.ingredientBasis == Basis::Dry ? Basis::AsFed : Basis::Dry);
 }
 
 void takeCataloguePrices(Formula& f)
@@ -190,19 +205,20 @@ void rescale(Formula& f, double cantidad)
 
 bool belowMinimum(const IngredientLine& line, Basis basis)
 {
-    return line.minimo && shown(*line.minimo, 3) > shown(line.cantidad(basis), 3);
+    return line.minimo && FigureFormat::compareShown(line.cantidad(basis), *line.minimo, Figure::Amount) < 0;
 }
 
 bool aboveMaximum(const IngredientLine& line, Basis basis)
 {
-    return line.maximo && shown(line.cantidad(basis), 3) > shown(*line.maximo, 3);
+    return line.maximo && FigureFormat::compareShown(line.cantidad(basis), *line.maximo, Figure::Amount) > 0;
 }
 
 bool outsideLimits(const NutrientLine& line)
 {
     if (!line.valor) return false;
-    const double v = shown(*line.valor, 2);
-    return (line.minimo && v < shown(*line.minimo, 2)) || (line.maximo && v > shown(*line.maximo, 2));
+    const double v = *line.valor;
+    return (line.minimo && FigureFormat::compareShown(v, *line.minimo, Figure::NutrientLevel) < 0) ||
+           (line.maximo && FigureFormat::compareShown(v, *line.maximo, Figure::NutrientLevel) > 0);
 }
 
 } // namespace FormulaMath

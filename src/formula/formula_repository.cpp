@@ -1,6 +1,7 @@
 #include "formula/formula_repository.h"
 
 #include "common/date_format.h"
+#include "common/fixed_width_code.h"
 #include "common/name_search.h"
 #include "data/database.h"
 #include "data/statement.h"
@@ -65,27 +66,51 @@ void mergeRows(Database& db, const QString& table, const QString& key, const QSt
 
 } // namespace
 
+namespace {
+
+// The one reading of a header row: the header, the batch and the bases.
+std::optional<Formula> readHeader(Database& db, qint64 idFormula)
+{
+    Statement h(db,
+                QStringLiteral("SELECT f.codigo, f.version, f.producto, f.fecha_creacion, f.fecha_modificacion, "
+                               "f.idCliente, c.nombre, f.idBase, f.cantidad, f.tipoBase, f.tipoBaseNutrientes "
+                               "FROM formulas f LEFT JOIN clientes c ON c.idCliente = f.idCliente "
+                               "WHERE f.id_formula=?"),
+                {idFormula});
+    if (!h.next()) return std::nullopt;
+    Formula f;
+    FormulaHeaderData& header = f.header;
+    header.id = idFormula;
+    header.codigo = h.value(0).toString().trimmed();
+    header.version = h.value(1).toLongLong();
+    header.producto = h.value(2).toString();
+    header.creada = DateFormat::fromStored(h.value(3).toString());
+    header.modificada = DateFormat::fromStored(h.value(4).toString());
+    // A customer that no longer exists is no customer.
+    header.idCliente = h.value(6).isNull() ? 0 : h.value(5).toLongLong();
+    header.cliente = h.value(6).toString();
+    header.idBase = h.value(7).toLongLong();
+    f.cantidad = h.value(8).toDouble();
+    f.ingredientBasis = basisFromStored(h.value(9).toInt());
+    f.nutrientBasis = basisFromStored(h.value(10).toInt());
+    return f;
+}
+
+} // namespace
+
+std::optional<FormulaHeaderData> FormulaRepository::loadHeader(Database& db, qint64 idFormula)
+{
+    auto f = readHeader(db, idFormula);
+    if (!f) return std::nullopt;
+    return f->header;
+}
+
 FormulaRepository::Loaded FormulaRepository::load(Database& db, qint64 idFormula)
 {
     Loaded out;
-    Statement h(db,
-                QStringLiteral("SELECT f.codigo, f.version, f.producto, f.fecha_creacion, f.fecha_modificacion, "
-                               "f.cantidad, f.tipoBase, f.tipoBaseNutrientes, f.idCliente, c.nombre FROM formulas f "
-                               "LEFT JOIN clientes c ON c.idCliente = f.idCliente WHERE f.id_formula=?"),
-                {idFormula});
-    if (!h.next()) return out;
-    Formula f;
-    f.header.id = idFormula;
-    f.header.codigo = h.value(0).toString().trimmed();
-    f.header.version = h.value(1).toLongLong();
-    f.header.producto = h.value(2).toString();
-    f.header.creada = DateFormat::fromStored(h.value(3).toString());
-    f.header.modificada = DateFormat::fromStored(h.value(4).toString());
-    f.cantidad = h.value(5).toDouble();
-    f.ingredientBasis = basisFromStored(h.value(6).toInt());
-    f.nutrientBasis = basisFromStored(h.value(7).toInt());
-    f.header.idCliente = h.value(9).isNull() ? 0 : h.value(8).toLongLong();
-    f.header.cliente = h.value(9).toString();
+    auto read = readHeader(db, idFormula);
+    if (!read) return out;
+    Formula f = std::move(*read);
 
     Statement p(
         db,
@@ -112,11 +137,11 @@ FormulaRepository::Loaded FormulaRepository::load(Database& db, qint64 idFormula
                 {idFormula});
     while (q.next()) {
         const auto ms = optDouble(q.value(4));
-        if (!ms || !(*ms > 0)) {
-            out.withoutDryMatter << q.value(1).toString().trimmed();
-            continue;
-        }
         IngredientLine l;
+        if (!ms || !(*ms > 0)) {
+            l.sinMateriaSeca = true;
+            out.withoutDryMatter << q.value(1).toString().trimmed();
+        }
         l.id = q.value(0).toLongLong();
         l.nombre = q.value(1).toString();
         l.costo_humeda = optDouble(q.value(2));
@@ -159,6 +184,15 @@ qint64 FormulaRepository::save(Database& db, const Formula& formula, const Heade
     return id;
 }
 
+void FormulaRepository::remove(Database& db, qint64 idFormula)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("delete from formula_propiedad where id_formula=?"), {idFormula});
+    db.exec(QStringLiteral("delete from formula_producto where id_formula=?"), {idFormula});
+    db.exec(QStringLiteral("delete from formulas where id_formula=?"), {idFormula});
+    tx.commit();
+}
+
 CatalogueValues FormulaRepository::catalogue(Database& db, const Formula& formula)
 {
     CatalogueValues out;
@@ -170,20 +204,36 @@ CatalogueValues FormulaRepository::catalogue(Database& db, const Formula& formul
     QSet<qint64> wanted;
     for (const NutrientLine& n : formula.nutrients) wanted.insert(n.id);
 
-    // One statement per ingredient: its dry matter and price beside each of its contents.
-    Statement st(db, QStringLiteral("select p.materia_seca, p.costo, pp.id_propiedad, pp.valor from productos p "
-                                    "left join producto_propiedad pp on pp.id_producto = p.id_producto "
-                                    "where p.id_producto=? order by pp.id_propiedad"));
+    // One statement per ingredient: its dry matter and price beside its contents of the formula's
+    // nutrients, each looked up by key rather than every content of the ingredient read and dropped.
+    std::vector<qint64> nutrients;
+    for (const NutrientLine& n : formula.nutrients) nutrients.push_back(n.id);
+    std::sort(nutrients.begin(), nutrients.end());
+    nutrients.erase(std::unique(nutrients.begin(), nutrients.end()), nutrients.end());
+    // SQLite takes at most 999 parameters: beyond that every content is read and the wanted ones kept.
+    const bool byKey = !nutrients.empty() && nutrients.size() < 990;
+    QString sql = QStringLiteral("select p.materia_seca, p.costo, pp.id_propiedad, pp.valor from productos p "
+                                 "left join producto_propiedad pp on pp.id_producto = p.id_producto");
+    if (byKey) {
+        QStringList marks;
+        for (std::size_t i = 0; i < nutrients.size(); ++i) marks << QStringLiteral("?");
+        sql += QStringLiteral(" and pp.id_propiedad in (%1)").arg(marks.join(u','));
+    }
+    sql += QStringLiteral(" where p.id_producto=? order by pp.id_propiedad");
+    Statement st(db, sql);
+    const int idParam = byKey ? static_cast<int>(nutrients.size()) + 1 : 1;
+    if (byKey)
+        for (std::size_t i = 0; i < nutrients.size(); ++i) st.bind(static_cast<int>(i) + 1, nutrients[i]);
     for (qint64 id : ids) {
         CatalogueValues::Ingredient ing;
         st.reset();
-        st.bind(1, id);
+        st.bind(idParam, id);
         while (st.next()) {
             ing.materia_seca = catalogueNumber(st.value(0));
             ing.costo = catalogueNumber(st.value(1));
             if (st.isNull(2) || st.isNull(3)) continue;
             const qint64 nutrient = st.value(2).toLongLong();
-            if (wanted.contains(nutrient)) ing.valores.push_back({nutrient, *catalogueNumber(st.value(3))});
+            if (byKey || wanted.contains(nutrient)) ing.valores.push_back({nutrient, *catalogueNumber(st.value(3))});
         }
         out.ingredients.push_back({id, std::move(ing)});
     }
@@ -205,8 +255,87 @@ std::optional<FormulaRepository::CatalogueEntry> FormulaRepository::catalogueEnt
     return CatalogueEntry{st.value(0).toString(), optDouble(st.value(1)), optDouble(st.value(2))};
 }
 
-QString FormulaRepository::customerName(Database& db, qint64 idCliente)
+std::optional<QString> FormulaRepository::customerName(Database& db, qint64 idCliente)
 {
     const QVariant name = db.scalar(QStringLiteral("select nombre from clientes where idcliente=?"), {idCliente});
-    return name.isValid() ? name.toString() : QString();
+    if (!name.isValid()) return std::nullopt;
+    return name.toString();
+}
+
+std::optional<qint64> FormulaRepository::find(Database& db, qint64 idBase, const QString& codigo,
+                                              std::optional<qint64> version)
+{
+    QString sql = QStringLiteral("select id_formula from formulas where idBase = ? and codigo = ?");
+    QVariantList params{idBase, fixedWidthCode(codigo)};
+    if (version) {
+        sql += QStringLiteral(" and version = ?");
+        params << *version;
+    }
+    sql += QStringLiteral(" order by version desc, id_formula desc limit 1");
+    const QVariant id = db.scalar(sql, params);
+    if (!id.isValid()) return std::nullopt;
+    return id.toLongLong();
+}
+
+std::vector<FormulaRepository::Version> FormulaRepository::latestVersions(Database& db, qint64 idBase)
+{
+    std::vector<Version> out;
+    for (const QVariantList& r :
+         db.rows(QStringLiteral("select f.id_formula, f.codigo, f.version from formulas f where f.idBase = ? and "
+                                "f.version = (select max(g.version) from formulas g where g.idBase = f.idBase and "
+                                "g.codigo = f.codigo) order by f.codigo, f.id_formula"),
+                 {idBase}))
+        out.push_back({r[0].toLongLong(), r[1].toString().trimmed(), r[2].toLongLong()});
+    return out;
+}
+
+std::optional<double> FormulaRepository::storedBatchCost(Database& db, qint64 idFormula)
+{
+    const QVariant stored = db.scalar(
+        QStringLiteral("select sum(cantidad_humeda * costo) from formula_producto where id_formula = ?"), {idFormula});
+    // A formula never solved stores no amounts: it has no cost to compare with.
+    if (!stored.isValid() || stored.isNull() || stored.toDouble() == 0.0) return std::nullopt;
+    return stored.toDouble();
+}
+
+std::optional<qint64> FormulaRepository::nextVersion(Database& db, const QString& codigo, qint64 idBase)
+{
+    Statement v(db, QStringLiteral("select max(version) from formulas where codigo=? and idbase=?"),
+                {fixedWidthCode(codigo), idBase});
+    if (!v.next()) return std::nullopt;
+    return v.isNull(0) ? 1 : v.value(0).toLongLong() + 1;
+}
+
+QString FormulaRepository::lastCode(Database& db, qint64 idBase)
+{
+    const QVariant ultimo = db.scalar(QStringLiteral("select max(codigo) from formulas where idbase=?"), {idBase});
+    return ultimo.isValid() ? ultimo.toString().trimmed() : QString();
+}
+
+bool FormulaRepository::codeExists(Database& db, const QString& codigo, qint64 idBase)
+{
+    return db.scalar(QStringLiteral("select codigo from formulas where codigo=? and idbase=?"),
+                     {fixedWidthCode(codigo), idBase})
+        .isValid();
+}
+
+qint64 FormulaRepository::writeHeader(Database& db, const HeaderRow& row, const QDate& today)
+{
+    const QString date = DateFormat::toStored(today);
+    const FormulaHeaderData& h = row.header;
+    const int tipoBase = storedBasis(row.ingredientBasis);
+    const int tipoBaseNut = storedBasis(row.nutrientBasis);
+    if (row.asNew) {
+        const qint64 id = db.newKey(QStringLiteral("formulas"), QStringLiteral("id_formula"));
+        db.exec(QStringLiteral("insert into formulas (id_formula,codigo,producto,cantidad,version,fecha_creacion,"
+                               "fecha_modificacion,tipoBase,tipoBaseNutrientes,idBase, idCliente) values "
+                               "(?,?,?,?,?,?,?,?,?,?,?)"),
+                {id, fixedWidthCode(h.codigo), h.producto.trimmed(), row.cantidad, h.version, date, date, tipoBase,
+                 tipoBaseNut, h.idBase, h.idCliente});
+        return id;
+    }
+    db.exec(QStringLiteral("UPDATE formulas SET idcliente=?,producto=?,cantidad=?,fecha_modificacion=?,tipoBase=?,"
+                           "tipoBaseNutrientes=? WHERE id_formula=?"),
+            {h.idCliente, h.producto.trimmed(), row.cantidad, date, tipoBase, tipoBaseNut, h.id});
+    return h.id;
 }

@@ -12,15 +12,11 @@
 WorkspaceServices catalogueServices(AppContext& ctx, Messages& messages, const QPixmap& typePicture)
 {
     WorkspaceServices s;
-    s.pickIngredient = [&ctx, &messages, typePicture](QWidget* parent) -> std::optional<WorkspaceServices::Pick> {
-        const auto p = IngredientListScreen::pick(ctx, messages, parent, typePicture);
-        if (!p) return std::nullopt;
-        return WorkspaceServices::Pick{p->id, p->nombre};
+    s.pickIngredient = [&ctx, &messages, typePicture](QWidget* parent) {
+        return IngredientListScreen::pick(ctx, messages, parent, typePicture);
     };
-    s.pickNutrient = [&ctx, &messages, typePicture](QWidget* parent) -> std::optional<WorkspaceServices::Pick> {
-        const auto p = NutrientListScreen::pick(ctx, messages, parent, typePicture);
-        if (!p) return std::nullopt;
-        return WorkspaceServices::Pick{p->id, p->nombre};
+    s.pickNutrient = [&ctx, &messages, typePicture](QWidget* parent) {
+        return NutrientListScreen::pick(ctx, messages, parent, typePicture);
     };
     s.editIngredient = [&ctx, &messages](QWidget* parent, qint64 id) {
         IngredientEditScreen::edit(ctx, messages, id, parent);

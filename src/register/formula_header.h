@@ -1,27 +1,23 @@
 #pragma once
 
+#include "formula/formula.h"
+
 #include <QDate>
 #include <QString>
 #include <optional>
 
 class Database;
 
-// What the header screen shows and the user confirms before a formula is saved.
-struct FormulaHeaderForm {
-    qint64 idFormula = 0; // 0: never saved
+// What the header screen shows and the user confirms before a formula is saved: the stored header
+// and the screen's choices.
+struct FormulaHeaderForm : FormulaHeaderData {
     bool nuevo = true;
-    QString codigo;
-    QString producto;
-    QString version = QStringLiteral("0");
-    qint64 idCliente = 0;
-    QString cliente;
     QString ultimo; // highest code of the formulation type, as a hint for a new one
     bool nuevaVersion = false;
-    qint64 versionActual = 0;
     qint64 versionPropuesta = 0;
 
-    // The version the check box leads to.
-    QString versionShown() const { return nuevaVersion ? QString::number(versionPropuesta) : version; }
+    // The version the check box leads to ("0" for a new formula).
+    QString versionShown() const { return QString::number(nuevaVersion ? versionPropuesta : nuevo ? 0 : version); }
 };
 
 // Formula header rows: loading for the header screen, its checks, and the insert or update.

@@ -34,7 +34,7 @@ FormulaHeaderScreen::FormulaHeaderScreen(AppContext& ctx, Messages& messages, co
     StoredText::limit(m_codigo, ColumnLength::kCodigo);
     m_producto = box(QStringLiteral("txtProducto"), QString(), false);
     StoredText::set(m_producto, form.producto, ColumnLength::kNombre);
-    m_version = box(QStringLiteral("txtVersion"), form.version, true);
+    m_version = box(QStringLiteral("txtVersion"), form.versionShown(), true);
     m_cliente = box(QStringLiteral("txtCliente"), form.cliente, true);
     m_ultimo = box(QStringLiteral("txtUltimo"), form.ultimo, true);
     m_nuevaVersion = new QCheckBox(QStringLiteral("Guardar una nueva &Versión de la Fórmula"), this);

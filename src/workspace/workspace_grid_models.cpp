@@ -10,31 +10,54 @@ WorkspaceGridModel::WorkspaceGridModel(const FormulationWorkspace& workspace, Gr
     : QAbstractTableModel(parent), m_ws(workspace), m_grid(grid)
 {
     refresh();
+    connect(&workspace.document(), &FormulaDocument::changed, this,
+            [this](FormulaDocument::Changes what, qint64 id) { follow(what, id); });
+}
+
+void WorkspaceGridModel::follow(FormulaDocument::Changes what, qint64 id)
+{
+    using D = FormulaDocument;
+    const bool ingredients = m_grid == Grid::Ingredients;
+    const D::Changes all = ingredients ? D::Changes(D::Ingredients | D::Bases) : D::Changes(D::Nutrients);
+    const D::Change one = ingredients ? D::IngredientRow : D::NutrientRow;
+    if (what & all) {
+        refresh();
+    } else if (what & one) {
+        const int row = rowOf(id);
+        if (row < 0) return;
+        m_rows[static_cast<std::size_t>(row)].reset();
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
 }
 
 void WorkspaceGridModel::refresh()
 {
     const bool ingredients = m_grid == Grid::Ingredients;
-    const int count = ingredients ? m_ws.ingredientRows() : m_ws.nutrientRows();
-    std::vector<std::vector<GridCell>> rows;
+    const Formula& f = m_ws.formula();
     std::vector<qint64> ids;
-    rows.reserve(static_cast<std::size_t>(count));
-    for (int r = 0; r < count; ++r) {
-        rows.push_back(ingredients ? m_ws.ingredientCells(r) : m_ws.nutrientCells(r));
-        ids.push_back(ingredients ? m_ws.formula().ingredients[static_cast<std::size_t>(r)].id
-                                  : m_ws.formula().nutrients[static_cast<std::size_t>(r)].id);
-    }
-    if (rows.size() == m_rows.size()) {
+    if (ingredients)
+        for (const IngredientLine& l : f.ingredients) ids.push_back(l.id);
+    else
+        for (const NutrientLine& n : f.nutrients) ids.push_back(n.id);
+    // Cells are made when a view asks for them: a refresh of a long formula costs only the rows shown.
+    if (ids.size() == m_ids.size()) {
         // Same rows: the view keeps its current cell and any open editor.
-        m_rows = std::move(rows);
         m_ids = std::move(ids);
-        if (!m_rows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        for (auto& r : m_rows) r.reset();
+        if (!m_ids.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
         return;
     }
     beginResetModel();
-    m_rows = std::move(rows);
     m_ids = std::move(ids);
+    m_rows.assign(m_ids.size(), std::nullopt);
     endResetModel();
+}
+
+const std::vector<GridCell>& WorkspaceGridModel::cells(int row) const
+{
+    auto& cached = m_rows[static_cast<std::size_t>(row)];
+    if (!cached) cached = m_grid == Grid::Ingredients ? m_ws.ingredientCells(row) : m_ws.nutrientCells(row);
+    return *cached;
 }
 
 qint64 WorkspaceGridModel::idAt(int row) const
@@ -79,7 +102,7 @@ std::optional<FormulationWorkspace::EditKind> WorkspaceGridModel::editKind(int c
 
 int WorkspaceGridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_ids.size());
 }
 
 int WorkspaceGridModel::columnCount(const QModelIndex& parent) const
@@ -92,7 +115,7 @@ int WorkspaceGridModel::columnCount(const QModelIndex& parent) const
 QVariant WorkspaceGridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-    const GridCell& cell = m_rows[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
+    const GridCell& cell = cells(index.row())[static_cast<std::size_t>(index.column())];
     switch (role) {
     case Qt::DisplayRole:
         return cell.text;

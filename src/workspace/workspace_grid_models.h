@@ -3,6 +3,7 @@
 #include "workspace/formulation_workspace.h"
 
 #include <QAbstractTableModel>
+#include <optional>
 #include <vector>
 
 // `flexProd` and `flexProp` over the workspace's formula: one row per line, the columns of the
@@ -16,7 +17,7 @@ public:
     enum class Grid { Ingredients, Nutrients };
     WorkspaceGridModel(const FormulationWorkspace& workspace, Grid grid, QObject* parent = nullptr);
 
-    // Takes the workspace's lines as they are now.
+    // Takes the workspace's lines as they are now (the model also follows the document on its own).
     void refresh();
     qint64 idAt(int row) const;
     int rowOf(qint64 id) const;
@@ -31,8 +32,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    void follow(FormulaDocument::Changes what, qint64 id);
+    const std::vector<GridCell>& cells(int row) const;
+
     const FormulationWorkspace& m_ws;
     Grid m_grid;
-    std::vector<std::vector<GridCell>> m_rows;
+    mutable std::vector<std::optional<std::vector<GridCell>>> m_rows; // made on demand
     std::vector<qint64> m_ids;
 };

@@ -16,6 +16,7 @@
 #include "workspace/workspace_grid_models.h"
 
 #include <QAction>
+#include <QUndoStack>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
@@ -113,6 +114,8 @@ WorkspaceScreen::WorkspaceScreen(AppContext& ctx, Messages& messages, qint64 idF
         m_ws.load(idFormula, m_messages);
     }
     render();
+    connect(&m_ws.document(), &FormulaDocument::changed, this,
+            [this](FormulaDocument::Changes what, qint64) { follow(what); });
     m_tabs->setCurrentIndex(0);
 }
 
@@ -379,6 +382,26 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     formula->addSeparator();
     add(formula, QStringLiteral("mnuGrabar"), QStringLiteral("Grabar"), [this] { cmdGrabar(); });
     add(formula, QStringLiteral("mnuCancelar"), QStringLiteral("Cancelar"), [this] { cmdCancelar(); });
+    formula->addSeparator();
+    // The entries name the step they undo or redo ("Deshacer Formular Mínimo Costo").
+    QUndoStack& history = m_ws.document().history();
+    QAction* undo = history.createUndoAction(this, QStringLiteral("Deshacer"));
+    undo->setObjectName(QStringLiteral("mnuDeshacer"));
+    undo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    undo->setShortcutContext(Qt::WindowShortcut);
+    QAction* redo = history.createRedoAction(this, QStringLiteral("Rehacer"));
+    redo->setObjectName(QStringLiteral("mnuRehacer"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    redo->setShortcutContext(Qt::WindowShortcut);
+    // A step is taken only once a cell edit or the quantity field is ended.
+    for (QAction* a : {undo, redo}) {
+        formula->addAction(a);
+        addAction(a);
+    }
+    disconnect(undo, &QAction::triggered, &history, nullptr);
+    disconnect(redo, &QAction::triggered, &history, nullptr);
+    connect(undo, &QAction::triggered, this, [this] { stepHistory(true); });
+    connect(redo, &QAction::triggered, this, [this] { stepHistory(false); });
 
     QMenu* nutrientes = opciones->addMenu(QStringLiteral("Nutrientes"));
     nutrientes->setObjectName(QStringLiteral("mnuNutrientes"));
@@ -415,12 +438,59 @@ void WorkspaceScreen::renderTitle()
     // A saved formula shows its own customer; a new one the customer in force.
     if (m_ws.formulaId() == 0 && m_ctx.gIdCliente >= 1)
         guarded(QStringLiteral("No es posible leer el Cliente"),
-                [&] { cliente = FormulaRepository::customerName(m_ctx.conn(), m_ctx.gIdCliente); });
+                [&] { cliente = FormulaRepository::customerName(m_ctx.conn(), m_ctx.gIdCliente).value_or(QString()); });
     if (!cliente.isEmpty()) title += QStringLiteral(" - ") + cliente;
     setWindowTitle(title);
 }
 
+void WorkspaceScreen::stepHistory(bool back)
+{
+    if (!endCellEdit() || !leaveQuantity()) return;
+    hidePopups();
+    QUndoStack& history = m_ws.document().history();
+    back ? history.undo() : history.redo();
+}
+
+void WorkspaceScreen::follow(FormulaDocument::Changes what)
+{
+    using D = FormulaDocument;
+    if (what & D::Header) renderHeader();
+    if (what & D::Bases) setBasisOptions();
+    if (what & D::BatchField) renderQuantity();
+    if (what & (D::Totals | D::Ingredients | D::IngredientRow)) renderTotals();
+    if (what & (D::Ingredients | D::Nutrients)) {
+        // As a freshly bound grid, the first data row is current.
+        for (QTableView* grid : {m_flexProd, m_flexProp})
+            if (!grid->currentIndex().isValid() && grid->model()->rowCount() > 0)
+                grid->setCurrentIndex(grid->model()->index(0, 1));
+    }
+}
+
+void WorkspaceScreen::renderQuantity()
+{
+    // The text the user typed stays as typed while it is the document's figure.
+    const QString text = m_ws.quantityText();
+    const auto shown = NumberFormat::parse(m_cantidad->text());
+    if (m_cantidad->text() == text) return;
+    if (!m_ws.document().batch().typed.isEmpty() && shown == m_ws.document().batch().value) return;
+    m_cantidad->setText(text);
+}
+
 void WorkspaceScreen::render()
+{
+    renderHeader();
+    renderQuantity();
+    setBasisOptions();
+    m_prodModel->refresh();
+    m_propModel->refresh();
+    // As a freshly bound grid, the first data row is current.
+    for (QTableView* grid : {m_flexProd, m_flexProp})
+        if (!grid->currentIndex().isValid() && grid->model()->rowCount() > 0)
+            grid->setCurrentIndex(grid->model()->index(0, 1));
+    renderTotals();
+}
+
+void WorkspaceScreen::renderHeader()
 {
     const FormulaHeaderData& h = m_ws.formula().header;
     const bool saved = h.id != 0;
@@ -429,28 +499,19 @@ void WorkspaceScreen::render()
     m_version->setText(saved ? QString::number(h.version) : QString());
     m_creada->setText(DateFormat::format(h.creada, QStringLiteral("dd/mm/yyyy")));
     m_modificada->setText(DateFormat::format(h.modificada, QStringLiteral("dd/mm/yyyy")));
-    m_cantidad->setText(m_ws.quantityText());
-    setBasisOptions();
     renderTitle();
-    m_prodModel->refresh();
-    m_propModel->refresh();
-    // As a freshly bound grid, the first data row is current.
-    for (QTableView* grid : {m_flexProd, m_flexProp})
-        if (!grid->currentIndex().isValid() && grid->model()->rowCount() > 0)
-            grid->setCurrentIndex(grid->model()->index(0, 1));
+}
 
+void WorkspaceScreen::renderTotals()
+{
     const FormulaTotals& t = m_ws.totals();
     const bool shown = m_ws.totalsShown();
-    auto money = [&](double v) { return QStringLiteral("$ ") + m_ws.format(v, "#####0.00##"); };
-    const QString texts[] = {m_ws.format(t.materiaSeca, "#####0.00") + QStringLiteral(" %"),
-                             m_ws.format(t.cantidadSeca, "#####0.00#"),
-                             m_ws.format(t.porcentajeSeca * 100, "#####0.00"),
-                             m_ws.format(t.cantidadHumeda, "#####0.00#"),
-                             m_ws.format(t.porcentajeHumeda * 100, "#####0.00"),
-                             money(t.costoTotal)};
+    const QString texts[] = {m_ws.text(t.materiaSeca, Figure::DryMatter),    m_ws.text(t.cantidadSeca, Figure::TotalAmount),
+                             m_ws.text(t.porcentajeSeca, Figure::TotalShare), m_ws.text(t.cantidadHumeda, Figure::TotalAmount),
+                             m_ws.text(t.porcentajeHumeda, Figure::TotalShare), m_ws.text(t.costoTotal, Figure::Money)};
     for (std::size_t i = 0; i < m_totalBoxes.size(); ++i) m_totalBoxes[i].box->setText(shown ? texts[i] : QString());
-    m_cosS->setText(shown ? money(t.costoSeca) : QString());
-    m_cosH->setText(shown ? money(t.costoHumeda) : QString());
+    m_cosS->setText(shown ? m_ws.text(t.costoSeca, Figure::Money) : QString());
+    m_cosH->setText(shown ? m_ws.text(t.costoHumeda, Figure::Money) : QString());
     // Shares that do not add up to 100 are painted red.
     for (auto& tb : m_totalBoxes) {
         const bool isPorS = tb.column == IngredientColumn::PorcentajeSeca;
@@ -541,7 +602,6 @@ void WorkspaceScreen::openEditor(QTableView* grid, int row, int column)
             m_services.editIngredient(this, id);
         }
         guarded(QStringLiteral("No es posible leer el Ingrediente"), [&] { m_ws.refreshCatalogueMarks(id); });
-        render();
         return;
     }
     if (!model->editKind(column)) return;
@@ -552,7 +612,6 @@ void WorkspaceScreen::afterEdit(QTableView* grid, const QModelIndex& index)
 {
     const int row = index.row();
     const int column = index.column();
-    render();
     grid->setFocus();
     if (row >= 0 && row < grid->model()->rowCount() && column < grid->model()->columnCount()) {
         const QModelIndex back = grid->model()->index(row, column);
@@ -584,13 +643,13 @@ void WorkspaceScreen::showPopup(QTableView* grid, const QModelIndex& index)
         const IngredientLine* l = m_ws.formula().ingredient(id);
         if (!l) return;
         const double v = l->porcentaje(column == IngredientColumn::PorcentajeSeca ? Basis::Dry : Basis::AsFed);
-        m_text8->setText(m_ws.format(v * 100, "0.00########"));
+        m_text8->setText(m_ws.text(v, Figure::ShareDetail));
         popup = m_text8;
     } else {
         if (static_cast<NutrientColumn>(index.column()) != NutrientColumn::Valor) return;
         const NutrientLine* n = m_ws.formula().nutrient(id);
         if (!n || !n->valor) return;
-        m_text2->setText(m_ws.format(*n->valor, "#####0.00########"));
+        m_text2->setText(m_ws.text(*n->valor, Figure::NutrientLevelDetail));
         popup = m_text2;
     }
     QRect rect = cellRect(grid, index);
@@ -687,7 +746,6 @@ void WorkspaceScreen::cmdFormular()
         WaitCursor wait;
         run = m_ws.formulate(m_cantidad->text());
     });
-    render();
     if (!ok) return;
     for (const Notice& n : run.notices) showNotice(n);
     if (run.aportesCaption) {
@@ -705,7 +763,6 @@ void WorkspaceScreen::cmdCancelar()
         WaitCursor wait;
         m_ws.reload(m_messages);
     });
-    render();
 }
 
 bool WorkspaceScreen::cmdGrabar()
@@ -720,7 +777,6 @@ bool WorkspaceScreen::cmdGrabar()
         WaitCursor wait;
         m_ws.save(*writer, m_messages);
     });
-    render();
     return saved;
 }
 
@@ -744,7 +800,6 @@ void WorkspaceScreen::addIngredient()
         m_messages.error(error);
         return;
     }
-    render();
     const int row = m_prodModel->rowOf(pick->id);
     if (row >= 0) m_flexProd->setCurrentIndex(m_prodModel->index(row, 1));
 }
@@ -756,7 +811,6 @@ void WorkspaceScreen::removeIngredient()
     guarded(QStringLiteral("No es posible leer los valores del catálogo"),
             [&] { error = m_ws.removeIngredient(currentId(m_flexProd)); });
     if (!error.isEmpty()) m_messages.error(error);
-    render();
 }
 
 void WorkspaceScreen::addNutrient()
@@ -769,7 +823,6 @@ void WorkspaceScreen::addNutrient()
         m_messages.error(error);
         return;
     }
-    render();
     m_flexProp->setCurrentIndex(m_propModel->index(m_propModel->rowCount() - 1, 1));
 }
 
@@ -778,7 +831,6 @@ void WorkspaceScreen::removeNutrient()
     if (!endCellEdit() || !m_flexProp->currentIndex().isValid()) return;
     const QString error = m_ws.removeNutrient(currentId(m_flexProp));
     if (!error.isEmpty()) m_messages.error(error);
-    render();
 }
 
 void WorkspaceScreen::updateDryMatter()
@@ -787,7 +839,6 @@ void WorkspaceScreen::updateDryMatter()
     if (!m_messages.question(QStringLiteral("Confirma la Actualización de la Materia Seca para los Ingredientes?")))
         return;
     guarded(QStringLiteral("No es posible leer los valores del catálogo"), [&] { m_ws.refreshDryMatter(); });
-    render();
 }
 
 void WorkspaceScreen::updatePrices()
@@ -795,5 +846,4 @@ void WorkspaceScreen::updatePrices()
     if (!endCellEdit()) return;
     if (!m_messages.question(QStringLiteral("Confirma la Actualización de los Precios para los Ingredietnes?"))) return;
     guarded(QStringLiteral("No es posible leer los valores del catálogo"), [&] { m_ws.refreshPrices(); });
-    render();
 }

@@ -58,7 +58,14 @@ private:
     void buildUi();
     void buildMenu(QMenuBar* bar);
     void render();
+    void renderHeader();
+    void renderQuantity();
+    void renderTotals();
     void renderTitle();
+    // Follows what the document says changed.
+    void follow(FormulaDocument::Changes what);
+    // Undo (back) or redo, once an open edit is ended.
+    void stepHistory(bool back);
     void placeTotals();
     void fitTotalColumns();
     void setBasisOptions();

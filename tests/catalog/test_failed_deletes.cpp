@@ -58,7 +58,7 @@ void TestFailedDeletes::lastStatementFails()
         if (what == QStringLiteral("cliente"))
             return CustomerCatalog(db).remove(5, QStringLiteral("Granja Sur"), messages);
         if (what == QStringLiteral("valor"))
-            return IngredientNutrientValues(db, 1, u'.').remove(1, QStringLiteral("Proteína"), messages);
+            return IngredientNutrientValues(db, 1).remove(1, QStringLiteral("Proteína"), messages);
         try { // the register screen reports it as the catalogues do
             FormulaRegister::remove(db, 1);
             return true;

@@ -22,6 +22,8 @@ private slots:
     void pickInBuscarMode_data();
     void pickInBuscarMode();
     void filterRefusedKeepsFocus();
+    void filterNumbersReadAtTheBoxes_data();
+    void filterNumbersReadAtTheBoxes();
     void nutrientFilterChosenWithPicker();
     void deleteAsksTwiceAndRefreshes();
     void reportHasTheListedRows();
@@ -131,7 +133,7 @@ void TestIngredientScreens::pickInBuscarMode()
     if (picked) {
         QCOMPARE(pick->id, 2);
         QCOMPARE(pick->nombre, QStringLiteral("Harina de Soja"));
-        QCOMPARE(pick->costo, 0.61234);
+        QCOMPARE(pick->costo, std::optional(0.61234));
     }
     QVERIFY(messages.shown.isEmpty());
 }
@@ -150,6 +152,55 @@ void TestIngredientScreens::filterRefusedKeepsFocus()
     QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&list, "Text8"));
     QCOMPARE(child<QTableWidget>(&list, "flexgrid1")->rowCount(), 3); // no search ran
+}
+
+void TestIngredientScreens::filterNumbersReadAtTheBoxes_data()
+{
+    QTest::addColumn<QStringList>("typed"); // cost from, cost to, value from, value to
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QStringList>("listed");
+    const QString cost = QStringLiteral("El Precio de Costo debe ser numérico");
+    const QString range = QStringLiteral("El rango de Nutrientes debe ser numérico");
+    QTest::newRow("blanks are no filter") << QStringList{"  ", "", "", " "} << QString() << QString()
+                                          << QStringList{"afrechillo", "Harina de Soja", "Maíz molido"};
+    QTest::newRow("cost from refused before the value")
+        << QStringList{"a", "", "b", ""} << cost << "Text4" << QStringList{};
+    QTest::newRow("cost to") << QStringList{"", "1.2.3", "", ""} << cost << "Text5" << QStringList{};
+    QTest::newRow("value from, checked without a nutrient too")
+        << QStringList{"", "", "x", ""} << range << "Text7" << QStringList{};
+    QTest::newRow("value to") << QStringList{"", "1", "", "--"} << range << "Text8" << QStringList{};
+    QTest::newRow("cost range with a comma and a point")
+        << QStringList{"0,2", "0.7", "", ""} << QString() << QString() << QStringList{"Harina de Soja", "Maíz molido"};
+    QTest::newRow("value bounds without a nutrient are ignored")
+        << QStringList{"", "", "100", "200"} << QString() << QString()
+        << QStringList{"afrechillo", "Harina de Soja", "Maíz molido"};
+}
+
+void TestIngredientScreens::filterNumbersReadAtTheBoxes()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    QFETCH(QStringList, listed);
+    TempDatabase t;
+    seed(t.db());
+    ScriptedMessages messages;
+    IngredientListScreen list(t.ctx, messages, ListMode::ABM);
+    showActive(list);
+    const char* boxes[] = {"Text4", "Text5", "Text7", "Text8"};
+    for (int i = 0; i < 4; ++i) child<QLineEdit>(&list, boxes[i])->setText(typed[i]);
+    child<QLineEdit>(&list, "Text1")->setFocus();
+    child<QPushButton>(&list, "Command1")->click();
+    if (message.isEmpty()) {
+        QVERIFY(messages.shown.isEmpty());
+        QCOMPARE(column(child<QTableWidget>(&list, "flexgrid1"), 2), listed);
+        return;
+    }
+    QCOMPARE(messages.texts(), QStringList{message});
+    QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    QVERIFY(std::holds_alternative<IngredientListScreen::Refused>(list.filter()));
 }
 
 void TestIngredientScreens::nutrientFilterChosenWithPicker()
@@ -398,7 +449,7 @@ void TestIngredientScreens::limpiarClearsEveryFilter()
     for (const char* name : boxes) QVERIFY(child<QLineEdit>(&list, name)->text().isEmpty());
     QVERIFY(child<QLineEdit>(&list, "Text6")->text().isEmpty());
     QVERIFY(child<QComboBox>(&list, "Combo1")->currentText().isEmpty());
-    QCOMPARE(list.filter().nutrientId, 0);
+    QCOMPARE(std::get<IngredientFilter>(list.filter()).nutrientId, 0);
     QCOMPARE(child<QTableWidget>(&list, "flexgrid1")->rowCount(), 3);
 }
 

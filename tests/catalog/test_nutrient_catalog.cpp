@@ -5,6 +5,7 @@
 #include "support/temp_database.h"
 
 #include <QtTest>
+#include <limits>
 
 class TestNutrientCatalog : public QObject {
     Q_OBJECT
@@ -20,6 +21,8 @@ private slots:
     void remove_data();
     void remove();
     void valueUpdateFailureIsReported();
+    void valueNotFiniteIsRefused_data();
+    void valueNotFiniteIsRefused();
 };
 
 namespace {
@@ -84,7 +87,7 @@ void TestNutrientCatalog::createAddsValueToEveryIngredientOfEveryType()
         QCOMPARE(rows[i][1].toDouble(), 0.0);
     }
     // Listed at once among the values of an ingredient, with 0 after the others.
-    const auto values = IngredientNutrientValues(t.db(), 3, u'.').list(QString());
+    const auto values = IngredientNutrientValues(t.db(), 3).list(QString());
     QCOMPARE(values.back().nombre, QStringLiteral("Lisina d'Or"));
     QCOMPARE(values.back().valor, 0.0);
 }
@@ -192,11 +195,32 @@ void TestNutrientCatalog::valueUpdateFailureIsReported()
     t.db().exec("create trigger no_update before update on producto_propiedad begin select "
                 "raise(abort,'bloqueado'); end");
     ScriptedMessages messages;
-    IngredientNutrientValues values(t.db(), 1, u'.');
-    const auto end = values.endEdit({2, "energía metabolizable", 2.0}, "3", IngredientNutrientValues::Save, messages);
-    QCOMPARE(end, IngredientNutrientValues::EditEnd::Failed);
+    IngredientNutrientValues values(t.db(), 1);
+    QCOMPARE(values.setValue(2, 3.0, messages), IngredientNutrientValues::Written::Failed);
     QCOMPARE(messages.errors.size(), 1);
     QCOMPARE(messages.errors[0].message, QStringLiteral("ERROR. No se pudo actualizar el Nutriente para el producto."));
+    QCOMPARE(t.db().scalar("select valor from producto_propiedad where id_producto=1 and id_propiedad=2").toDouble(),
+             2.0);
+}
+
+void TestNutrientCatalog::valueNotFiniteIsRefused_data()
+{
+    QTest::addColumn<double>("valor");
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("infinite") << -std::numeric_limits<double>::infinity();
+}
+
+void TestNutrientCatalog::valueNotFiniteIsRefused()
+{
+    // The engine would store NaN as an empty value, not as a number.
+    QFETCH(double, valor);
+    TempDatabase t;
+    seed(t.db());
+    ScriptedMessages messages;
+    QCOMPARE(IngredientNutrientValues(t.db(), 1).setValue(2, valor, messages),
+             IngredientNutrientValues::Written::Refused);
+    QCOMPARE(messages.texts(), QStringList{"El valor debe ser numérico"});
+    QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
     QCOMPARE(t.db().scalar("select valor from producto_propiedad where id_producto=1 and id_propiedad=2").toDouble(),
              2.0);
 }

@@ -53,7 +53,7 @@ void TestFormulaSave::firstFormula()
     const auto form = FormulaHeader::load(t.db(), 0, 1, 0, &error);
     QVERIFY(form);
     QVERIFY(form->ultimo.isEmpty());
-    QCOMPARE(form->version, QStringLiteral("0"));
+    QCOMPARE(form->versionShown(), QStringLiteral("0"));
     QVERIFY(form->nuevo);
     QCOMPARE(FormulaHeader::validate(t.db(), *form, 1)->text, QStringLiteral("Debe ingresar el Código de la Fórmula"));
     FormulaHeaderForm f = *form;

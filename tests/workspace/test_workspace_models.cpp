@@ -120,7 +120,7 @@ void TestWorkspaceModels::idsFollowTheOrder()
     // Burlanda becomes the largest share: it moves to the top, and its cells with it.
     QVERIFY(
         w.ws.commitEdit(Kind::Amount, QStringLiteral("cantidad_humeda"), 3, QStringLiteral("200")).message.isEmpty());
-    w.prod.refresh();
+    // The model follows the document on its own.
     QCOMPARE(ids(), (QList<qint64>{3, 1, 2}));
     QCOMPARE(w.prod.data(w.prod.index(0, int(C::Nombre))).toString(), QStringLiteral("Burlanda"));
     QCOMPARE(w.prod.data(w.prod.index(0, int(C::CantidadHumeda)), WorkspaceGridModel::ValueRole).toDouble(), 200.0);

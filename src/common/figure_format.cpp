@@ -1,0 +1,94 @@
+#include "common/figure_format.h"
+
+#include "common/number_format.h"
+#include "rounding/decimal_rounding.h"
+
+#include <array>
+
+namespace {
+
+FigureSpec make(const char* prefix, const char* pattern, const char* suffix, int decimals, double scale = 1.0)
+{
+    return {QString::fromUtf8(prefix), QString::fromLatin1(pattern), QString::fromUtf8(suffix), decimals, scale};
+}
+
+const std::array<FigureSpec, static_cast<std::size_t>(Figure::CataloguePrice) + 1>& table()
+{
+    static const std::array<FigureSpec, static_cast<std::size_t>(Figure::CataloguePrice) + 1> specs = {
+        make("", "0.000", "", 3),                  // Amount
+        make("", "0.00", "", 2, 100),              // Share
+        make("", "0.00########", "", 10, 100),     // ShareDetail
+        make("$ ", "0.00##", "", 4),               // UnitPrice
+        make("", "0.00########", "", 10),          // Detail
+        make("", "#####0.00", " %", 2),            // DryMatter
+        make("", "#####0.00", "", 2),              // NutrientLevel
+        make("", "#####0.00########", "", 10),     // NutrientLevelDetail
+        make("", "#####0.00#", "", 3),             // TotalAmount
+        make("", "#####0.00", "", 2, 100),         // TotalShare
+        make("$ ", "#####0.00##", "", 4),          // Money
+        make("", "0.000", "", 3),                  // BatchStored
+        make("", "0.00", "", 2),                   // BatchRun
+        make("", "#####0.00", "", 2),              // AnalysisValue
+        make("", "#####0.000", "", 3),             // AnalysisChange
+        make("", "######0.00", "", 2),             // NoticeValue
+        make("", "#####0.00", "", 2),              // Contribution
+        make("", "0.00###", "", 5),                // ContributionLargest
+        make("", "#########0.00", "", 2),          // ReportLevel
+        make("", "#######0.00", "", 2),            // ReportAmount
+        make("", "#######0.00", " %", 2, 100),     // ReportShare
+        make("", "#######0.000", "", 3),           // ReportPrice
+        make("", "#####0.00 %", "", 2),            // ReportPercent (the pattern's "%" scales)
+        make("", "##0.00%", "", 2),                // ComparisonShare (the pattern's "%" scales)
+        make("", "0.00", "", 2),                   // Plain2
+        make("", "#####0.00000", "", 5),           // CatalogueValue
+        make("", "0.0000", "", 4),                 // CataloguePrice
+    };
+    return specs;
+}
+
+// A "%" in the pattern multiplies by 100 itself.
+double scaleOf(const FigureSpec& s)
+{
+    return s.pattern.contains(u'%') ? 100.0 : s.scale;
+}
+
+} // namespace
+
+const FigureSpec& FigureFormat::spec(Figure figure)
+{
+    return table().at(static_cast<std::size_t>(figure));
+}
+
+QString FigureFormat::text(double value, Figure figure, QChar sep)
+{
+    const FigureSpec& s = spec(figure);
+    const double v = s.pattern.contains(u'%') ? value : value * s.scale;
+    return s.prefix + NumberFormat::format(v, s.pattern, sep) + s.suffix;
+}
+
+QString FigureFormat::text(const std::optional<double>& value, Figure figure, QChar sep)
+{
+    return value ? text(*value, figure, sep) : QString();
+}
+
+double FigureFormat::shown(double value, Figure figure)
+{
+    const FigureSpec& s = spec(figure);
+    return roundHalfAway(value * scaleOf(s), s.decimals);
+}
+
+int FigureFormat::compareShown(double a, double b, Figure figure)
+{
+    const double x = shown(a, figure), y = shown(b, figure);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+double FigureFormat::roundHalfAway(double value, int decimals)
+{
+    return kornalia::DecimalRounding::roundHalfAway(value, decimals);
+}
+
+double FigureFormat::roundHalfEven(double value, int decimals)
+{
+    return kornalia::DecimalRounding::roundHalfEven(value, decimals);
+}

@@ -1,0 +1,113 @@
+#include "common/figure_format.h"
+#include "formula/formula_math.h"
+
+#include <QtTest>
+
+// A figure is shown and compared the same way everywhere: the text a cell shows and the mark beside it
+// never disagree, whatever binary neighbour the double is.
+class TestFigureFormat : public QObject {
+    Q_OBJECT
+private slots:
+    void text_data();
+    void text();
+    void halfEven_data();
+    void halfEven();
+    void markAgreesWithText_data();
+    void markAgreesWithText();
+};
+
+Q_DECLARE_METATYPE(Figure)
+
+void TestFigureFormat::text_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<Figure>("figure");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("binary neighbour below a half") << 311.52849999999995 << Figure::Amount << QStringLiteral("311.529");
+    QTest::newRow("a half at the last place") << 0.0005 << Figure::Amount << QStringLiteral("0.001");
+    QTest::newRow("2.675 as typed") << 2.675 << Figure::NutrientLevel << QStringLiteral("2.68");
+    QTest::newRow("negative half away from zero") << -2.675 << Figure::NutrientLevel << QStringLiteral("-2.68");
+    QTest::newRow("negative that rounds to zero") << -0.004 << Figure::NutrientLevel << QStringLiteral("0.00");
+    QTest::newRow("ten million") << 1e7 << Figure::Money << QStringLiteral("$ 10000000.00");
+    QTest::newRow("share of a fraction") << 0.123456 << Figure::Share << QStringLiteral("12.35");
+    QTest::newRow("total share") << 0.99995 << Figure::TotalShare << QStringLiteral("100.00");
+    QTest::newRow("price with optional decimals") << 0.2625 << Figure::UnitPrice << QStringLiteral("$ 0.2625");
+    QTest::newRow("price trailing zeros dropped") << 7.0 << Figure::UnitPrice << QStringLiteral("$ 7.00");
+    QTest::newRow("dry matter") << 88.456 << Figure::DryMatter << QStringLiteral("88.46 %");
+    QTest::newRow("total amount") << 1000.0 << Figure::TotalAmount << QStringLiteral("1000.00");
+    QTest::newRow("total amount third decimal") << 1050.1235 << Figure::TotalAmount << QStringLiteral("1050.124");
+    QTest::newRow("analysis change") << 1.0005 << Figure::AnalysisChange << QStringLiteral("1.001");
+    QTest::newRow("report share") << 0.25 << Figure::ReportShare << QStringLiteral("25.00 %");
+    QTest::newRow("comparison share") << 0.25 << Figure::ComparisonShare << QStringLiteral("25.00%");
+    QTest::newRow("report percent") << 0.885 << Figure::ReportPercent << QStringLiteral("88.50 %");
+    QTest::newRow("report price") << 0.2 << Figure::ReportPrice << QStringLiteral("0.200");
+}
+
+void TestFigureFormat::text()
+{
+    QFETCH(double, value);
+    QFETCH(Figure, figure);
+    QFETCH(QString, expected);
+    QCOMPARE(FigureFormat::text(value, figure, u'.'), expected);
+    QString comma = expected;
+    comma.replace(u'.', u',');
+    QCOMPARE(FigureFormat::text(value, figure, u','), comma);
+    QCOMPARE(FigureFormat::text(std::nullopt, figure, u'.'), QString());
+}
+
+void TestFigureFormat::halfEven_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<double>("even");
+    QTest::addColumn<double>("away");
+    QTest::newRow("2.675") << 2.675 << 2 << 2.68 << 2.68;
+    QTest::newRow("2.665") << 2.665 << 2 << 2.66 << 2.67;
+    QTest::newRow("binary neighbour") << 311.52849999999995 << 3 << 311.528 << 311.529;
+    QTest::newRow("negative half") << -0.0025 << 3 << -0.002 << -0.003;
+    QTest::newRow("0.5 to a whole") << 0.5 << 0 << 0.0 << 1.0;
+    QTest::newRow("large") << 12345678.125 << 2 << 12345678.12 << 12345678.13;
+}
+
+void TestFigureFormat::halfEven()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(double, even);
+    QFETCH(double, away);
+    QCOMPARE(FigureFormat::roundHalfEven(value, decimals), even);
+    QCOMPARE(FigureFormat::roundHalfAway(value, decimals), away);
+}
+
+void TestFigureFormat::markAgreesWithText_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<double>("minimum");
+    QTest::newRow("311.5285 against 311.529") << 311.52849999999995 << 311.529;
+    QTest::newRow("0.0005 against 0.001") << 0.0005 << 0.001;
+    QTest::newRow("1e7 against itself") << 1e7 << 1e7;
+    QTest::newRow("just under a whole") << 99.99949999999999 << 100.0;
+}
+
+// A cell and its limit that read the same carry no mark.
+void TestFigureFormat::markAgreesWithText()
+{
+    QFETCH(double, amount);
+    QFETCH(double, minimum);
+    QCOMPARE(FigureFormat::text(amount, Figure::Amount, u'.'), FigureFormat::text(minimum, Figure::Amount, u'.'));
+    IngredientLine l;
+    l.cantidad_humeda = amount;
+    l.minimo = minimum;
+    l.maximo = minimum;
+    QVERIFY(!FormulaMath::belowMinimum(l, Basis::AsFed));
+    QVERIFY(!FormulaMath::aboveMaximum(l, Basis::AsFed));
+    NutrientLine n;
+    n.valor = amount;
+    n.minimo = minimum;
+    n.maximo = minimum;
+    QCOMPARE(FormulaMath::outsideLimits(n),
+             FigureFormat::text(amount, Figure::NutrientLevel, u'.') != FigureFormat::text(minimum, Figure::NutrientLevel, u'.'));
+}
+
+QTEST_GUILESS_MAIN(TestFigureFormat)
+#include "test_figure_format.moc"
