@@ -168,7 +168,7 @@ IngredientValuesScreen::EditEnd IngredientValuesScreen::endEdit(const QString& t
     if (typed && m_edit.oldValue && *typed == *m_edit.oldValue) decision = Discard;
     if (decision == Undecided) {
         const QString shown =
-            typed ? NumberFormat::format(*typed, QStringLiteral("#########0.00###"), m_ctx.gSepDecimal) : text;
+            typed ? NumberFormat::formatVisible(*typed, QStringLiteral("#########0.00###"), m_ctx.gSepDecimal) : text;
         decision = m_messages.question(QStringLiteral("Desea Grabar el Valor ") + shown +
                                        QStringLiteral(" para el Nutriente ") + m_edit.nombre + QStringLiteral(" ?"))
                        ? Save
