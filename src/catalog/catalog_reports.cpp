@@ -1,5 +1,6 @@
 #include "catalog/catalog_reports.h"
 
+#include "common/figure_format.h"
 #include "catalog/ingredient_catalog.h"
 #include "catalog/nutrient_catalog.h"
 #include "common/number_format.h"
@@ -12,8 +13,8 @@ ListReport CatalogReports::ingredients(const std::vector<IngredientRow>& rows, Q
                        {QStringLiteral("Materia Seca"), 28, Qt::AlignRight},
                        {QStringLiteral("Costo"), 28, Qt::AlignRight}});
     for (const auto& r : rows)
-        report.addRow({r.codigo, r.nombre, NumberFormat::formatVisible(r.materia_seca, QStringLiteral("0.00"), sep),
-                       NumberFormat::formatVisible(r.costo, QStringLiteral("0.00"), sep)});
+        report.addRow({r.codigo, r.nombre, FigureFormat::text(r.materia_seca, Figure::CatalogueList, sep),
+                       FigureFormat::text(r.costo, Figure::CatalogueList, sep)});
     return report;
 }
 

@@ -1,5 +1,6 @@
 #include "catalog/ingredient_edit_screen.h"
 
+#include "common/figure_format.h"
 #include "catalog/ingredient_values_screen.h"
 #include "catalog/screen_kit.h"
 #include "common/command_words.h"
@@ -53,8 +54,8 @@ IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, 
     NumericInput::enterMovesOn(m_unidad);
     NumericInput::attach(m_costo, ctx.gSepDecimal);
     NumericInput::attach(m_materiaSeca, ctx.gSepDecimal);
-    m_costoValue = RoundedNumberBox::attach(m_costo, QStringLiteral("0.0000"), ctx.gSepDecimal);
-    m_materiaSecaValue = RoundedNumberBox::attach(m_materiaSeca, QStringLiteral("0.00"), ctx.gSepDecimal);
+    m_costoValue = RoundedNumberBox::attach(m_costo, FigureFormat::spec(Figure::CataloguePrice).pattern, ctx.gSepDecimal);
+    m_materiaSecaValue = RoundedNumberBox::attach(m_materiaSeca, FigureFormat::spec(Figure::CatalogueDryMatter).pattern, ctx.gSepDecimal);
     m_costo->installEventFilter(this);
 
     auto* form = new QGridLayout;

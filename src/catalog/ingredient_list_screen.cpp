@@ -1,5 +1,6 @@
 #include "catalog/ingredient_list_screen.h"
 
+#include "common/figure_format.h"
 #include "catalog/catalog_reports.h"
 #include "catalog/ingredient_edit_screen.h"
 #include "catalog/ingredient_values_screen.h"
@@ -175,7 +176,7 @@ bool IngredientListScreen::search()
     try {
         for (const auto& r : m_catalog.search(f))
             rows.push_back({QString::number(r.id), r.codigo, r.nombre, r.unidad,
-                            NumberFormat::formatVisible(r.costo, QStringLiteral("0.0000"), ctx().gSepDecimal),
+                            FigureFormat::text(r.costo, Figure::CataloguePrice, ctx().gSepDecimal),
                             QString::number(r.materia_seca)});
         m_lastFilter = f;
     } catch (const DbError& e) {

@@ -1,5 +1,6 @@
 #include "catalog/ingredient_nutrient_values.h"
 
+#include "common/figure_format.h"
 #include "common/messages.h"
 #include "common/name_search.h"
 #include "common/number_format.h"
@@ -30,7 +31,7 @@ std::vector<NutrientValueRow> IngredientNutrientValues::list(const QString& name
 
 QString IngredientNutrientValues::valueText(const std::optional<double>& valor, QChar sep)
 {
-    return valor ? NumberFormat::formatVisible(*valor, QStringLiteral("#####0.00000"), sep) : QString();
+    return FigureFormat::text(valor, Figure::CatalogueValue, sep);
 }
 
 IngredientNutrientValues::Written IngredientNutrientValues::setValue(qint64 idPropiedad, double valor,

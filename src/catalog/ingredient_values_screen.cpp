@@ -1,5 +1,6 @@
 #include "catalog/ingredient_values_screen.h"
 
+#include "common/figure_format.h"
 #include "catalog/ingredient_catalog.h"
 #include "catalog/nutrient_list_screen.h"
 #include "catalog/screen_kit.h"
@@ -168,7 +169,7 @@ IngredientValuesScreen::EditEnd IngredientValuesScreen::endEdit(const QString& t
     if (typed && m_edit.oldValue && *typed == *m_edit.oldValue) decision = Discard;
     if (decision == Undecided) {
         const QString shown =
-            typed ? NumberFormat::formatVisible(*typed, QStringLiteral("#########0.00###"), m_ctx.gSepDecimal) : text;
+            typed ? FigureFormat::text(*typed, Figure::CatalogueTyped, m_ctx.gSepDecimal) : text;
         decision = m_messages.question(QStringLiteral("Desea Grabar el Valor ") + shown +
                                        QStringLiteral(" para el Nutriente ") + m_edit.nombre + QStringLiteral(" ?"))
                        ? Save

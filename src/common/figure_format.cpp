@@ -4,17 +4,26 @@
 #include "rounding/decimal_rounding.h"
 
 #include <array>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
+// Significant digits of a small value that would otherwise read as zero.
+constexpr int kSmallSignificant = 3;
+
 FigureSpec make(const char* prefix, const char* pattern, const char* suffix, int decimals, double scale = 1.0)
 {
-    return {QString::fromUtf8(prefix), QString::fromLatin1(pattern), QString::fromUtf8(suffix), decimals, scale};
+    // Shares (a scale or a "%") and counts read as they round; prices, contents and amounts keep small values.
+    const bool share = scale != 1.0 || std::strchr(pattern, '%');
+    return {QString::fromUtf8(prefix), QString::fromLatin1(pattern), QString::fromUtf8(suffix), decimals, scale, !share};
 }
 
-const std::array<FigureSpec, static_cast<std::size_t>(Figure::CataloguePrice) + 1>& table()
+constexpr std::size_t kKinds = static_cast<std::size_t>(Figure::RangeBound) + 1;
+
+const std::array<FigureSpec, kKinds>& table()
 {
-    static const std::array<FigureSpec, static_cast<std::size_t>(Figure::CataloguePrice) + 1> specs = {
+    static std::array<FigureSpec, kKinds> specs = {
         make("", "0.000", "", 3),                  // Amount
         make("", "0.00", "", 2, 100),              // Share
         make("", "0.00########", "", 10, 100),     // ShareDetail
@@ -42,7 +51,18 @@ const std::array<FigureSpec, static_cast<std::size_t>(Figure::CataloguePrice) + 
         make("", "0.00", "", 2),                   // Plain2
         make("", "#####0.00000", "", 5),           // CatalogueValue
         make("", "0.0000", "", 4),                 // CataloguePrice
+        make("", "#########0.00###", "", 5),       // CatalogueTyped
+        make("", "0.00", "", 2),                   // CatalogueDryMatter
+        make("", "0.00", "", 2),                   // CatalogueList
+        make("", "0", "", 0),                      // RangeBound
     };
+    static const bool batches = [] {
+        // A batch is a quantity the user typed or the amounts add up to: it reads as it rounds.
+        for (Figure f : {Figure::BatchStored, Figure::BatchRun, Figure::RangeBound})
+            specs[static_cast<std::size_t>(f)].keepsSmall = false;
+        return true;
+    }();
+    Q_UNUSED(batches);
     return specs;
 }
 
@@ -63,7 +83,9 @@ QString FigureFormat::text(double value, Figure figure, QChar sep)
 {
     const FigureSpec& s = spec(figure);
     const double v = s.pattern.contains(u'%') ? value : value * s.scale;
-    return s.prefix + NumberFormat::format(v, s.pattern, sep) + s.suffix;
+    const QString number = s.keepsSmall ? NumberFormat::formatVisible(v, s.pattern, sep, kSmallSignificant)
+                                        : NumberFormat::format(v, s.pattern, sep);
+    return s.prefix + number + s.suffix;
 }
 
 QString FigureFormat::text(const std::optional<double>& value, Figure figure, QChar sep)
@@ -74,7 +96,12 @@ QString FigureFormat::text(const std::optional<double>& value, Figure figure, QC
 double FigureFormat::shown(double value, Figure figure)
 {
     const FigureSpec& s = spec(figure);
-    return roundHalfAway(value * scaleOf(s), s.decimals);
+    const double v = value * scaleOf(s);
+    const double rounded = roundHalfAway(v, s.decimals);
+    if (!s.keepsSmall || rounded != 0.0 || v == 0.0 || !std::isfinite(v)) return rounded;
+    // A small value is shown with its first significant digits: it is compared as shown.
+    const int leadingZeros = -static_cast<int>(std::floor(std::log10(std::fabs(v)))) - 1;
+    return roundHalfAway(v, leadingZeros + kSmallSignificant);
 }
 
 int FigureFormat::compareShown(double a, double b, Figure figure)

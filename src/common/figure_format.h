@@ -34,6 +34,10 @@ enum class Figure {
     Plain2,              // two decimals, no padding: "0.00"
     CatalogueValue,      // a nutrient content in the catalogue: "#####0.00000"
     CataloguePrice,      // an ingredient's price in the catalogue: "0.0000"
+    CatalogueTyped,      // a nutrient content as the user typed it, kept: "#########0.00###"
+    CatalogueDryMatter,  // an ingredient's dry matter in the catalogue: "0.00"
+    CatalogueList,       // a price or dry matter in the printed catalogue list: "0.00"
+    RangeBound,          // a bound of a plausible range in a message: "0"
 };
 
 struct FigureSpec {
@@ -42,6 +46,8 @@ struct FigureSpec {
     QString suffix;  // printed after the number
     int decimals;    // decimal places shown at most
     double scale;    // the value is multiplied by this before it is shown (100 for a fraction in percent)
+    // A price, content or amount that is not zero never reads as zero: it keeps enough significant digits.
+    bool keepsSmall;
 };
 
 class FigureFormat {

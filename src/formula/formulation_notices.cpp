@@ -41,8 +41,8 @@ QString whichLimit(const opt::Refusal& r)
 QString rangeText(const opt::Refusal& r, QChar sep)
 {
     const QString unit = QString::fromStdString(r.unidad).trimmed();
-    QString text = NumberFormat::format(r.range.lowest, QStringLiteral("0"), sep) + QStringLiteral(" y ") +
-                   NumberFormat::format(r.range.highest, QStringLiteral("0"), sep);
+    QString text = FigureFormat::text(r.range.lowest, Figure::RangeBound, sep) + QStringLiteral(" y ") +
+                   FigureFormat::text(r.range.highest, Figure::RangeBound, sep);
     if (!unit.isEmpty()) text += u' ' + unit;
     return text;
 }

@@ -27,7 +27,8 @@ void TestFigureFormat::text_data()
     QTest::newRow("a half at the last place") << 0.0005 << Figure::Amount << QStringLiteral("0.001");
     QTest::newRow("2.675 as typed") << 2.675 << Figure::NutrientLevel << QStringLiteral("2.68");
     QTest::newRow("negative half away from zero") << -2.675 << Figure::NutrientLevel << QStringLiteral("-2.68");
-    QTest::newRow("negative that rounds to zero") << -0.004 << Figure::NutrientLevel << QStringLiteral("0.00");
+    QTest::newRow("negative share that rounds to zero") << -0.00004 << Figure::TotalShare << QStringLiteral("0.00");
+    QTest::newRow("small negative level") << -0.004 << Figure::NutrientLevel << QStringLiteral("-0.004");
     QTest::newRow("ten million") << 1e7 << Figure::Money << QStringLiteral("$ 10000000.00");
     QTest::newRow("share of a fraction") << 0.123456 << Figure::Share << QStringLiteral("12.35");
     QTest::newRow("total share") << 0.99995 << Figure::TotalShare << QStringLiteral("100.00");
@@ -41,6 +42,14 @@ void TestFigureFormat::text_data()
     QTest::newRow("comparison share") << 0.25 << Figure::ComparisonShare << QStringLiteral("25.00%");
     QTest::newRow("report percent") << 0.885 << Figure::ReportPercent << QStringLiteral("88.50 %");
     QTest::newRow("report price") << 0.2 << Figure::ReportPrice << QStringLiteral("0.200");
+    // A price, content or amount that is not zero never reads as zero; shares and batches read as they round.
+    QTest::newRow("price per mg") << 0.00004 << Figure::UnitPrice << QStringLiteral("$ 0.00004");
+    QTest::newRow("catalogue price per mg") << 0.0000456789 << Figure::CataloguePrice << QStringLiteral("0.0000457");
+    QTest::newRow("tiny amount") << 0.0004 << Figure::Amount << QStringLiteral("0.0004");
+    QTest::newRow("tiny level") << 0.001 << Figure::NutrientLevel << QStringLiteral("0.001");
+    QTest::newRow("tiny batch cost") << 0.00001 << Figure::Money << QStringLiteral("$ 0.00001");
+    QTest::newRow("tiny share") << 0.0000001 << Figure::Share << QStringLiteral("0.00");
+    QTest::newRow("zero price") << 0.0 << Figure::UnitPrice << QStringLiteral("$ 0.00");
 }
 
 void TestFigureFormat::text()
@@ -87,6 +96,7 @@ void TestFigureFormat::markAgreesWithText_data()
     QTest::newRow("0.0005 against 0.001") << 0.0005 << 0.001;
     QTest::newRow("1e7 against itself") << 1e7 << 1e7;
     QTest::newRow("just under a whole") << 99.99949999999999 << 100.0;
+    QTest::newRow("small values as shown") << 0.00040000000000000002 << 0.0004;
 }
 
 // A cell and its limit that read the same carry no mark.
@@ -95,12 +105,14 @@ void TestFigureFormat::markAgreesWithText()
     QFETCH(double, amount);
     QFETCH(double, minimum);
     QCOMPARE(FigureFormat::text(amount, Figure::Amount, u'.'), FigureFormat::text(minimum, Figure::Amount, u'.'));
+    QCOMPARE(FigureFormat::compareShown(amount, minimum, Figure::Amount), 0);
     IngredientLine l;
     l.cantidad_humeda = amount;
     l.minimo = minimum;
     l.maximo = minimum;
     QVERIFY(!FormulaMath::belowMinimum(l, Basis::AsFed));
     QVERIFY(!FormulaMath::aboveMaximum(l, Basis::AsFed));
+    // A small level shown below its limit is marked: the mark compares what the text shows.
     NutrientLine n;
     n.valor = amount;
     n.minimo = minimum;
