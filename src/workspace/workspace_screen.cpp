@@ -445,7 +445,7 @@ void WorkspaceScreen::renderTitle()
 
 void WorkspaceScreen::stepHistory(bool back)
 {
-    if (!endCellEdit() || !leaveQuantity()) return;
+    if (!endEdits()) return;
     hidePopups();
     QUndoStack& history = m_ws.document().history();
     back ? history.undo() : history.redo();
@@ -468,12 +468,12 @@ void WorkspaceScreen::follow(FormulaDocument::Changes what)
 
 void WorkspaceScreen::renderQuantity()
 {
-    // The text the user typed stays as typed while it is the document's figure.
-    const QString text = m_ws.quantityText();
-    const auto shown = NumberFormat::parse(m_cantidad->text());
-    if (m_cantidad->text() == text) return;
-    if (!m_ws.document().batch().typed.isEmpty() && shown == m_ws.document().batch().value) return;
-    m_cantidad->setText(text);
+    // Text the user is typing stays while it reads as the document's figure; otherwise the field shows
+    // the document's text, so an undo gives back the text that was there.
+    const QString typing = m_cantidad->text();
+    if (typing != m_quantityShown && NumberFormat::parse(typing) == m_ws.document().batch().value) return;
+    m_quantityShown = m_ws.quantityText();
+    if (typing != m_quantityShown) m_cantidad->setText(m_quantityShown);
 }
 
 void WorkspaceScreen::render()
@@ -659,17 +659,27 @@ void WorkspaceScreen::showPopup(QTableView* grid, const QModelIndex& index)
     popup->raise();
 }
 
-bool WorkspaceScreen::leaveQuantity()
+bool WorkspaceScreen::leaveQuantity(bool always)
 {
     if (m_quantityChecking) return true;
+    // Passing through the field is no edit: an untouched total would become a step of its own.
+    if (!always && m_cantidad->text() == m_quantityShown) return true;
     m_quantityChecking = true;
-    const auto outcome = m_ws.setBatchQuantity(m_cantidad->text());
+    const QString typed = m_cantidad->text();
+    const auto outcome = m_ws.setBatchQuantity(typed);
     if (outcome.stay) {
         m_messages.error(outcome.message);
         m_cantidad->setFocus();
+    } else if (m_cantidad->text() == typed) {
+        m_quantityShown = typed;
     }
     m_quantityChecking = false;
     return !outcome.stay;
+}
+
+bool WorkspaceScreen::endEdits()
+{
+    return endCellEdit() && leaveQuantity();
 }
 
 bool WorkspaceScreen::eventFilter(QObject* watched, QEvent* event)
@@ -708,7 +718,7 @@ void WorkspaceScreen::keyPressEvent(QKeyEvent* event)
 
 void WorkspaceScreen::closeEvent(QCloseEvent* event)
 {
-    if (!endCellEdit() || !leaveQuantity()) {
+    if (!endEdits()) {
         event->ignore();
         return;
     }
@@ -767,7 +777,8 @@ void WorkspaceScreen::cmdCancelar()
 
 bool WorkspaceScreen::cmdGrabar()
 {
-    if (!endCellEdit() || !leaveQuantity()) return false;
+    // The header screen is handed the batch as shown, typed or not.
+    if (!endCellEdit() || !leaveQuantity(true)) return false;
     if (!m_services.askHeader) return false;
     const Formula& f = m_ws.formula();
     const auto writer = m_services.askHeader(this, {f.header.id, f.cantidad, f.ingredientBasis, f.nutrientBasis});
@@ -790,7 +801,7 @@ void WorkspaceScreen::cmdVerNutrientes()
 
 void WorkspaceScreen::addIngredient()
 {
-    if (!m_services.pickIngredient || !endCellEdit()) return;
+    if (!m_services.pickIngredient || !endEdits()) return;
     const auto pick = m_services.pickIngredient(this);
     if (!pick || pick->id == 0) return;
     QString error;
@@ -806,7 +817,7 @@ void WorkspaceScreen::addIngredient()
 
 void WorkspaceScreen::removeIngredient()
 {
-    if (!endCellEdit() || !m_flexProd->currentIndex().isValid()) return;
+    if (!endEdits() || !m_flexProd->currentIndex().isValid()) return;
     QString error;
     guarded(QStringLiteral("No es posible leer los valores del catálogo"),
             [&] { error = m_ws.removeIngredient(currentId(m_flexProd)); });
@@ -815,7 +826,7 @@ void WorkspaceScreen::removeIngredient()
 
 void WorkspaceScreen::addNutrient()
 {
-    if (!m_services.pickNutrient || !endCellEdit()) return;
+    if (!m_services.pickNutrient || !endEdits()) return;
     const auto pick = m_services.pickNutrient(this);
     if (!pick || pick->id == 0) return;
     const QString error = m_ws.addNutrient(pick->id, pick->nombre);
@@ -828,14 +839,14 @@ void WorkspaceScreen::addNutrient()
 
 void WorkspaceScreen::removeNutrient()
 {
-    if (!endCellEdit() || !m_flexProp->currentIndex().isValid()) return;
+    if (!endEdits() || !m_flexProp->currentIndex().isValid()) return;
     const QString error = m_ws.removeNutrient(currentId(m_flexProp));
     if (!error.isEmpty()) m_messages.error(error);
 }
 
 void WorkspaceScreen::updateDryMatter()
 {
-    if (!endCellEdit()) return;
+    if (!endEdits()) return;
     if (!m_messages.question(QStringLiteral("Confirma la Actualización de la Materia Seca para los Ingredientes?")))
         return;
     guarded(QStringLiteral("No es posible leer los valores del catálogo"), [&] { m_ws.refreshDryMatter(); });
@@ -843,7 +854,7 @@ void WorkspaceScreen::updateDryMatter()
 
 void WorkspaceScreen::updatePrices()
 {
-    if (!endCellEdit()) return;
+    if (!endEdits()) return;
     if (!m_messages.question(QStringLiteral("Confirma la Actualización de los Precios para los Ingredietnes?"))) return;
     guarded(QStringLiteral("No es posible leer los valores del catálogo"), [&] { m_ws.refreshPrices(); });
 }

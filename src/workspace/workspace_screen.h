@@ -71,8 +71,11 @@ private:
     void setBasisOptions();
     void showPopup(QTableView* grid, const QModelIndex& index);
     void hidePopups();
-    // Leaves "Cantidad a elaborar"; false when its text was refused (the focus stays there).
-    bool leaveQuantity();
+    // Leaves "Cantidad a elaborar"; false when its text was refused (the focus stays there). A text the
+    // user did not change is not taken unless `always`.
+    bool leaveQuantity(bool always = false);
+    // Ends an open cell edit and the quantity field, as a command does before it runs.
+    bool endEdits();
     // Ends an open cell edit first; false when its text was refused.
     bool endCellEdit();
     qint64 currentId(QTableView* grid) const;
@@ -115,6 +118,8 @@ private:
     QLineEdit* m_cosH = nullptr;
     QLineEdit* m_text8 = nullptr;
     QLineEdit* m_text2 = nullptr;
+    // The text the screen last put in "Cantidad a elaborar" (or took from it).
+    QString m_quantityShown;
     bool m_quantityChecking = false;
     bool m_closing = false;
 };

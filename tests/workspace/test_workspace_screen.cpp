@@ -9,9 +9,11 @@
 #include "workspace/workspace_screen.h"
 #include "workspace_fixture.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -51,6 +53,12 @@ private slots:
     void totalsFollowTheirColumns();
     void lockedDatabase_data();
     void lockedDatabase();
+    void undoEntriesNameTheStep();
+    void undoRedoKeys_data();
+    void undoRedoKeys();
+    void closeAfterUndo_data();
+    void closeAfterUndo();
+    void passingThroughBatchIsNoEdit();
 };
 
 namespace {
@@ -73,6 +81,39 @@ struct Screen {
     QModelIndex cell(qint64 id, C column) { return w->ingredientModel()->index(rowOf(id), int(column)); }
     QString text(qint64 id, C column) { return cell(id, column).data().toString(); }
     QColor background(qint64 id, C column) { return cell(id, column).data(Qt::BackgroundRole).value<QBrush>().color(); }
+    QAction* action(const char* name) { return w->findChild<QAction*>(QString::fromLatin1(name)); }
+    // What the screen shows of the formula: every grid cell in grid order, the batch and the totals.
+    QStringList shown()
+    {
+        QStringList texts;
+        for (QTableView* grid : {prod(), prop()})
+            for (int r = 0; r < grid->model()->rowCount(); ++r)
+                for (int c = 0; c < grid->model()->columnCount(); ++c)
+                    if (!grid->isColumnHidden(c)) texts << grid->model()->index(r, c).data().toString();
+        for (const char* box : {"txt_cantidad", "txtMatSeca", "txtCanS", "txtPorS", "txtCanH", "txtPorH", "txtCosTot",
+                                "txtCosS", "txtCosH"})
+            texts << find<QLineEdit>(box)->text();
+        return texts;
+    }
+    // Types into a cell's floating editor and ends it with Enter; the focus goes back to the grid.
+    void typeInto(QTableView* grid, int row, int column, const char* editorName, const QString& text)
+    {
+        w->openEditor(grid, row, column);
+        auto* editor = find<QLineEdit>(editorName);
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->hasFocus());
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(grid->hasFocus());
+    }
+    // A key chord sent to the grid that has the focus, as the user presses it.
+    void chord(QTableView* grid, Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        grid->setFocus();
+        QTRY_VERIFY(grid->hasFocus());
+        QTest::keyClick(grid, key, modifiers);
+    }
 };
 
 // Ten more ingredients in formula 1, so that the ingredient grid scrolls.
@@ -536,6 +577,153 @@ void TestWorkspaceScreen::lockedDatabase()
     s.find<QPushButton>("cmdFormular")->click();
     QVERIFY(s.messages.errors.isEmpty());
     QVERIFY(!s.w->workspace().analysis().empty());
+}
+
+// The entries of "Opciones › Fórmula" name the step they would undo or redo, and are off when there is none.
+void TestWorkspaceScreen::undoEntriesNameTheStep()
+{
+    Screen s;
+    QAction* undo = s.action("mnuDeshacer");
+    QAction* redo = s.action("mnuRehacer");
+    QVERIFY(undo && redo);
+    const QList<QAction*> inMenu = s.find<QMenu>("mnuFormula")->actions();
+    QVERIFY(inMenu.contains(undo) && inMenu.contains(redo));
+    QCOMPARE(undo->text(), QStringLiteral("Deshacer"));
+    QCOMPARE(redo->text(), QStringLiteral("Rehacer"));
+    QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+    s.find<QPushButton>("cmdFormular")->click();
+    QVERIFY(undo->isEnabled() && !redo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("Deshacer Formular Mínimo Costo"));
+    undo->trigger();
+    QVERIFY(!undo->isEnabled() && redo->isEnabled());
+    QCOMPARE(redo->text(), QStringLiteral("Rehacer Formular Mínimo Costo"));
+    QCOMPARE(undo->text(), QStringLiteral("Deshacer"));
+    QVERIFY(s.messages.shown.isEmpty());
+}
+
+void TestWorkspaceScreen::undoRedoKeys_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<int>("redoKey");
+    QTest::addColumn<int>("redoModifiers");
+    QTest::addColumn<QString>("stored"); // the mix stored with the formula
+    QTest::newRow("ingredient grid, Ctrl+Y") << "flexProd" << int(Qt::Key_Y) << int(Qt::ControlModifier) << "half";
+    QTest::newRow("ingredient grid, Ctrl+Shift+Z")
+        << "flexProd" << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::ShiftModifier) << "half";
+    QTest::newRow("nutrient grid, Ctrl+Y") << "flexProp" << int(Qt::Key_Y) << int(Qt::ControlModifier) << "half";
+    // The batch field shows the stored batch before, the run's total after.
+    QTest::newRow("never formulated") << "flexProd" << int(Qt::Key_Y) << int(Qt::ControlModifier) << "none";
+}
+
+// Ctrl+Z gives back the amounts, levels, totals and batch text "Formular" replaced; the redo keys bring
+// its result back.
+void TestWorkspaceScreen::undoRedoKeys()
+{
+    QFETCH(QString, grid);
+    QFETCH(int, redoKey);
+    QFETCH(int, redoModifiers);
+    QFETCH(QString, stored);
+    Screen s({}, 1, [&](Database& db) {
+        if (stored == QStringLiteral("half")) // far from the optimum
+            db.exec(QStringLiteral("update formula_producto set cantidad_humeda = 50, porcentaje_humeda = 0.5 "
+                                   "where id_formula = 1 and id_producto in (1, 2)"));
+        else
+            db.exec(QStringLiteral("update formula_producto set cantidad_humeda = 0, cantidad_seca = 0, "
+                                   "porcentaje_humeda = 0, porcentaje_seca = 0"));
+    });
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    auto* view = s.w->findChild<QTableView*>(grid);
+    const QStringList before = s.shown();
+    s.find<QPushButton>("cmdFormular")->click();
+    QVERIFY2(s.messages.shown.isEmpty(), qPrintable(s.messages.texts().join(u'|')));
+    const QStringList formulated = s.shown();
+    QVERIFY(formulated != before);
+    s.chord(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(s.shown(), before);
+    QVERIFY(s.w->workspace().analysis().empty());
+    QVERIFY(!s.w->workspace().modified());
+    s.chord(view, Qt::Key(redoKey), Qt::KeyboardModifiers(redoModifiers));
+    QCOMPARE(s.shown(), formulated);
+    QVERIFY(!s.w->workspace().analysis().empty());
+    QVERIFY(s.w->workspace().modified());
+    QVERIFY(s.messages.shown.isEmpty());
+}
+
+void TestWorkspaceScreen::closeAfterUndo_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("undos");
+    QTest::addColumn<bool>("asked");
+    for (const char* edit : {"ingredient limit", "price", "amount", "nutrient limit", "batch", "formulate"}) {
+        QTest::addRow("%s, undone", edit) << QString::fromLatin1(edit) << 1 << false;
+        QTest::addRow("%s, kept", edit) << QString::fromLatin1(edit) << 0 << true;
+    }
+    QTest::addRow("two edits, one undone") << "limit and amount" << 1 << true;
+    QTest::addRow("two edits, both undone") << "limit and amount" << 2 << false;
+}
+
+// Undoing back to the formula as saved leaves nothing to save: the window closes without asking.
+void TestWorkspaceScreen::closeAfterUndo()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, undos);
+    QFETCH(bool, asked);
+    Screen s;
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    QTableView* prod = s.prod();
+    const QStringList before = s.shown();
+    if (edit == QStringLiteral("ingredient limit") || edit == QStringLiteral("limit and amount"))
+        s.typeInto(prod, s.rowOf(2), int(C::Maximo), "txtProd", QStringLiteral("30"));
+    if (edit == QStringLiteral("price"))
+        s.typeInto(prod, s.rowOf(1), int(C::CostoHumeda), "txtPrecio", QStringLiteral("0.3"));
+    if (edit == QStringLiteral("amount") || edit == QStringLiteral("limit and amount"))
+        s.typeInto(prod, s.rowOf(1), int(C::CantidadHumeda), "Text1", QStringLiteral("80"));
+    if (edit == QStringLiteral("nutrient limit"))
+        s.typeInto(s.prop(), 0, int(NutrientColumn::Minimo), "txtProp", QStringLiteral("1"));
+    if (edit == QStringLiteral("batch")) {
+        auto* cantidad = s.find<QLineEdit>("txt_cantidad");
+        cantidad->setFocus();
+        QTRY_VERIFY(cantidad->hasFocus());
+        cantidad->selectAll();
+        QTest::keyClicks(cantidad, QStringLiteral("250"));
+        QTest::keyClick(cantidad, Qt::Key_Tab);
+    }
+    if (edit == QStringLiteral("formulate")) s.find<QPushButton>("cmdFormular")->click();
+    QVERIFY2(s.messages.shown.isEmpty(), qPrintable(s.messages.texts().join(u'|')));
+    QVERIFY(s.w->workspace().modified());
+    QVERIFY(s.shown() != before);
+    for (int i = 0; i < undos; ++i) s.chord(prod, Qt::Key_Z, Qt::ControlModifier);
+    if (!asked) QCOMPARE(s.shown(), before);
+    s.messages.choices << Messages::Answer::No;
+    s.find<QToolButton>("cmdSalir")->click();
+    QCOMPARE(s.messages.texts(),
+             asked ? QStringList{QStringLiteral("¿Desea Grabar las Modificaciones?")} : QStringList());
+    QVERIFY(!s.w->isVisible());
+}
+
+// A batch stored apart from the amounts' total (120 against 100): the field shows the total, and only
+// typing into it changes the batch. Passing through it is no step to undo and nothing to save.
+void TestWorkspaceScreen::passingThroughBatchIsNoEdit()
+{
+    Screen s({}, 1, [](Database& db) { db.exec(QStringLiteral("update formulas set cantidad = 120")); });
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    auto* cantidad = s.find<QLineEdit>("txt_cantidad");
+    QCOMPARE(cantidad->text(), QStringLiteral("100.00"));
+    cantidad->setFocus();
+    QTRY_VERIFY(cantidad->hasFocus());
+    QTest::keyClick(cantidad, Qt::Key_Tab);
+    QTRY_VERIFY(!cantidad->hasFocus());
+    QVERIFY(!s.action("mnuDeshacer")->isEnabled());
+    // An edit, then Ctrl+Z: the edit is what is undone.
+    s.typeInto(s.prod(), s.rowOf(1), int(C::CantidadHumeda), "Text1", QStringLiteral("80"));
+    QCOMPARE(s.action("mnuDeshacer")->text(), QStringLiteral("Deshacer Cantidad de Maíz"));
+    s.chord(s.prod(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(s.text(1, C::CantidadHumeda), QStringLiteral("75.000"));
+    QCOMPARE(cantidad->text(), QStringLiteral("100.00"));
+    QCOMPARE(s.w->workspace().formula().cantidad, 120.0);
+    s.find<QToolButton>("cmdSalir")->click();
+    QVERIFY(s.messages.shown.isEmpty());
+    QVERIFY(!s.w->isVisible());
 }
 
 QTEST_MAIN(TestWorkspaceScreen)
