@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -88,6 +89,26 @@ QLineEdit* popupBox(QWidget* parent, const QString& name)
     box->setAlignment(kRight);
     box->hide();
     return box;
+}
+
+// The width at which a line edit shows `text` whole: its frame, inner margins and cursor around it.
+int widthToShow(const QLineEdit* box, const QString& text)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(box);
+    opt.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QFontMetrics fm = box->fontMetrics();
+    const QMargins margins = box->textMargins();
+    const int inner = fm.horizontalAdvance(text) + 2 * 2 + 1 + margins.left() + margins.right();
+    return box->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, fm.height()), box).width();
+}
+
+// A figure's widest expected text, with the user's separator.
+QString widest(const char* pattern, QChar sep)
+{
+    return QString::fromLatin1(pattern).replace(u'.', sep);
 }
 
 QTableView* gridView(QWidget* parent, const QString& name)
@@ -364,7 +385,37 @@ void WorkspaceScreen::buildUi()
     for (QLineEdit* e : {m_text8, m_text2}) e->installEventFilter(this);
 
     buildMenu(bar);
+    fitMinimumSizes();
     resize(1100, 720);
+}
+
+void WorkspaceScreen::fitMinimumSizes()
+{
+    // No box narrower than its widest expected text, so a small window never cuts a figure; the
+    // window's minimum follows from the layout.
+    const QChar sep = m_ctx.gSepDecimal;
+    const auto fit = [](QLineEdit* box, const QString& text) { box->setMinimumWidth(widthToShow(box, text)); };
+    fit(m_cantidad, widest("00000.000", sep));
+    fit(m_codigo, QString(20, u'0')); // codes are 20 characters at most
+    fit(m_version, QStringLiteral("00000"));
+    fit(m_creada, QStringLiteral("00/00/0000"));
+    fit(m_modificada, QStringLiteral("00/00/0000"));
+    fit(m_cosS, widest("$ 00000.0000", sep));
+    fit(m_cosH, widest("$ 00000.0000", sep));
+    fit(m_formula, QString(30, u'n')); // a good part of a long product name
+
+    // Each grid keeps room for all its columns and a few rows, so the totals under the ingredient grid
+    // never scroll out of sight.
+    for (QTableView* grid : {m_flexProd, m_flexProp}) {
+        int width = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) +
+                    grid->fontMetrics().averageCharWidth() * 20; // the name column
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (!grid->isColumnHidden(c) && grid->horizontalHeader()->sectionResizeMode(c) != QHeaderView::Stretch)
+                width += grid->columnWidth(c);
+        grid->setMinimumWidth(width);
+        grid->setMinimumHeight(2 * grid->frameWidth() + grid->horizontalHeader()->sizeHint().height() +
+                               4 * grid->verticalHeader()->defaultSectionSize());
+    }
 }
 
 void WorkspaceScreen::buildMenu(QMenuBar* bar)
@@ -495,6 +546,7 @@ void WorkspaceScreen::renderHeader()
     const FormulaHeaderData& h = m_ws.formula().header;
     const bool saved = h.id != 0;
     m_formula->setText(saved ? h.producto : QString());
+    m_formula->setCursorPosition(0); // a name longer than the box shows its beginning
     m_codigo->setText(saved ? h.codigo : QString());
     m_version->setText(saved ? QString::number(h.version) : QString());
     m_creada->setText(DateFormat::format(h.creada, QStringLiteral("dd/mm/yyyy")));

@@ -68,6 +68,7 @@ private:
     void stepHistory(bool back);
     void placeTotals();
     void fitTotalColumns();
+    void fitMinimumSizes();
     void setBasisOptions();
     void showPopup(QTableView* grid, const QModelIndex& index);
     void hidePopups();

@@ -12,11 +12,13 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -59,6 +61,8 @@ private slots:
     void closeAfterUndo_data();
     void closeAfterUndo();
     void passingThroughBatchIsNoEdit();
+    void smallWindowShowsWholeFigures_data();
+    void smallWindowShowsWholeFigures();
 };
 
 namespace {
@@ -724,6 +728,66 @@ void TestWorkspaceScreen::passingThroughBatchIsNoEdit()
     s.find<QToolButton>("cmdSalir")->click();
     QVERIFY(s.messages.shown.isEmpty());
     QVERIFY(!s.w->isVisible());
+}
+
+void TestWorkspaceScreen::smallWindowShowsWholeFigures_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("as small as it goes") << QSize(1, 1);
+    QTest::newRow("narrow") << QSize(300, 1000);
+    QTest::newRow("low") << QSize(1400, 150);
+}
+
+// However small the window is made, every number box shows its whole figure and "Producto" the
+// beginning of the name.
+void TestWorkspaceScreen::smallWindowShowsWholeFigures()
+{
+    QFETCH(QSize, size);
+    const QString producto = QStringLiteral("Pollo Parrillero Iniciador con Harina de Carne y Hueso");
+    Screen s({}, 1, [&](Database& db) {
+        db.exec(QStringLiteral("update formulas set producto = ?, cantidad = 1000, version = 12, "
+                               "fecha_modificacion = '2026-04-30'"),
+                {producto});
+        db.exec(QStringLiteral("update formula_producto set cantidad_humeda = cantidad_humeda * 10, "
+                               "cantidad_seca = cantidad_seca * 10"));
+        // A costly maize: the cost figures are long.
+        db.exec(QStringLiteral("update formula_producto set costo = 123.4567 where id_producto = 1"));
+        db.exec(QStringLiteral("update productos set costo = 123.4567 where id_producto = 1"));
+    });
+    QCOMPARE(s.find<QLineEdit>("txt_cantidad")->text(), QStringLiteral("1000.00"));
+    QCOMPARE(s.find<QLineEdit>("txtCosTot")->text(), QStringLiteral("$ 92705.025"));
+    s.w->resize(size);
+    QApplication::processEvents();
+    QVERIFY(s.w->width() >= s.w->layout()->minimumSize().width());
+    QVERIFY(s.w->height() >= s.w->layout()->minimumSize().height());
+    const QRect window = s.w->rect();
+    for (const char* name :
+         {"txt_cantidad", "txt_CodFormula", "txt_VerFormula", "txt_FecCFormula", "txt_FecMFormula", "txtMatSeca",
+          "txtCanS", "txtPorS", "txtCanH", "txtPorH", "txtCosTot", "txtCosS", "txtCosH"}) {
+        auto* box = s.find<QLineEdit>(name);
+        QVERIFY2(!box->text().isEmpty(), name);
+        // The text, the frame on both sides, the line edit's inner margin of 2 pixels a side, the cursor.
+        const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+        const QMargins margins = box->textMargins();
+        const int needed = box->fontMetrics().horizontalAdvance(box->text()) + 2 * frame + 2 * 2 + 1 + margins.left() +
+                           margins.right();
+        QVERIFY2(needed <= box->width(), qPrintable(QStringLiteral("%1: \"%2\" needs %3, has %4")
+                                                        .arg(QString::fromLatin1(name), box->text())
+                                                        .arg(needed)
+                                                        .arg(box->width())));
+        // Whole on the screen, not cut by the window or the row that holds it.
+        const QRect onWindow(box->mapTo(s.w.get(), QPoint(0, 0)), box->size());
+        QVERIFY2(window.contains(onWindow), name);
+        QVERIFY2(box->parentWidget()->rect().contains(box->geometry()), name);
+    }
+    // "Producto" starts at the beginning of the name and shows a good part of it.
+    auto* name = s.find<QLineEdit>("txt_Formula");
+    QCOMPARE(name->text(), producto);
+    name->grab(); // lays the text out as it is painted
+    const int middle = name->height() / 2;
+    QCOMPARE(name->cursorPositionAt(QPoint(4, middle)), 0);
+    QVERIFY(name->cursorPositionAt(QPoint(name->width() - 4, middle)) >=
+            int(QStringLiteral("Pollo Parrillero Iniciador").size()));
 }
 
 QTEST_MAIN(TestWorkspaceScreen)
