@@ -453,6 +453,8 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     disconnect(redo, &QAction::triggered, &history, nullptr);
     connect(undo, &QAction::triggered, this, [this] { stepHistory(true); });
     connect(redo, &QAction::triggered, this, [this] { stepHistory(false); });
+    m_undo = undo;
+    m_redo = redo;
 
     QMenu* nutrientes = opciones->addMenu(QStringLiteral("Nutrientes"));
     nutrientes->setObjectName(QStringLiteral("mnuNutrientes"));
@@ -740,6 +742,14 @@ bool WorkspaceScreen::eventFilter(QObject* watched, QEvent* event)
         (event->type() == QEvent::FocusOut || event->type() == QEvent::MouseButtonPress)) {
         static_cast<QWidget*>(watched)->hide();
         return false;
+    }
+    if (watched == m_cantidad && event->type() == QEvent::ShortcutOverride && m_undo) {
+        // The window opens with the focus here: with no typing of its own to undo, the field leaves
+        // the keys to the formula's history.
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        if ((m_undo->shortcuts().contains(pressed) && !m_cantidad->isUndoAvailable()) ||
+            (m_redo->shortcuts().contains(pressed) && !m_cantidad->isRedoAvailable()))
+            return true;
     }
     if (watched == m_cantidad && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();

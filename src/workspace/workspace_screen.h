@@ -8,6 +8,7 @@
 #include <vector>
 
 class AppContext;
+class QAction;
 class CellEditorDelegate;
 class Messages;
 class QLabel;
@@ -117,6 +118,8 @@ private:
     std::vector<TotalBox> m_totalBoxes;
     QLineEdit* m_cosS = nullptr;
     QLineEdit* m_cosH = nullptr;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
     QLineEdit* m_text8 = nullptr;
     QLineEdit* m_text2 = nullptr;
     // The text the screen last put in "Cantidad a elaborar" (or took from it).

@@ -61,6 +61,7 @@ private slots:
     void closeAfterUndo_data();
     void closeAfterUndo();
     void passingThroughBatchIsNoEdit();
+    void typingInBatchFieldIsUndoneFirst();
     void smallWindowShowsWholeFigures_data();
     void smallWindowShowsWholeFigures();
 };
@@ -111,12 +112,12 @@ struct Screen {
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_VERIFY(grid->hasFocus());
     }
-    // A key chord sent to the grid that has the focus, as the user presses it.
-    void chord(QTableView* grid, Qt::Key key, Qt::KeyboardModifiers modifiers)
+    // A key chord sent to the widget that has the focus, as the user presses it.
+    void chord(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
     {
-        grid->setFocus();
-        QTRY_VERIFY(grid->hasFocus());
-        QTest::keyClick(grid, key, modifiers);
+        widget->setFocus();
+        QTRY_VERIFY(widget->hasFocus());
+        QTest::keyClick(widget, key, modifiers);
     }
 };
 
@@ -607,7 +608,7 @@ void TestWorkspaceScreen::undoEntriesNameTheStep()
 
 void TestWorkspaceScreen::undoRedoKeys_data()
 {
-    QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("focus"); // where the keys are pressed
     QTest::addColumn<int>("redoKey");
     QTest::addColumn<int>("redoModifiers");
     QTest::addColumn<QString>("stored"); // the mix stored with the formula
@@ -617,13 +618,17 @@ void TestWorkspaceScreen::undoRedoKeys_data()
     QTest::newRow("nutrient grid, Ctrl+Y") << "flexProp" << int(Qt::Key_Y) << int(Qt::ControlModifier) << "half";
     // The batch field shows the stored batch before, the run's total after.
     QTest::newRow("never formulated") << "flexProd" << int(Qt::Key_Y) << int(Qt::ControlModifier) << "none";
+    // The field the window opens with: with nothing typed of its own to undo, the keys reach the formula.
+    QTest::newRow("batch field, Ctrl+Y") << "txt_cantidad" << int(Qt::Key_Y) << int(Qt::ControlModifier) << "half";
+    QTest::newRow("batch field, Ctrl+Shift+Z")
+        << "txt_cantidad" << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::ShiftModifier) << "half";
 }
 
 // Ctrl+Z gives back the amounts, levels, totals and batch text "Formular" replaced; the redo keys bring
 // its result back.
 void TestWorkspaceScreen::undoRedoKeys()
 {
-    QFETCH(QString, grid);
+    QFETCH(QString, focus);
     QFETCH(int, redoKey);
     QFETCH(int, redoModifiers);
     QFETCH(QString, stored);
@@ -636,7 +641,7 @@ void TestWorkspaceScreen::undoRedoKeys()
                                    "porcentaje_humeda = 0, porcentaje_seca = 0"));
     });
     QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
-    auto* view = s.w->findChild<QTableView*>(grid);
+    auto* view = s.w->findChild<QWidget*>(focus);
     const QStringList before = s.shown();
     s.find<QPushButton>("cmdFormular")->click();
     QVERIFY2(s.messages.shown.isEmpty(), qPrintable(s.messages.texts().join(u'|')));
@@ -728,6 +733,27 @@ void TestWorkspaceScreen::passingThroughBatchIsNoEdit()
     s.find<QToolButton>("cmdSalir")->click();
     QVERIFY(s.messages.shown.isEmpty());
     QVERIFY(!s.w->isVisible());
+}
+
+// Ctrl+Z in the batch field takes back what was typed there before it reaches the formula's history.
+void TestWorkspaceScreen::typingInBatchFieldIsUndoneFirst()
+{
+    Screen s;
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    s.find<QPushButton>("cmdFormular")->click();
+    const QStringList formulated = s.shown();
+    auto* cantidad = s.find<QLineEdit>("txt_cantidad");
+    cantidad->setFocus();
+    QTRY_VERIFY(cantidad->hasFocus());
+    cantidad->selectAll();
+    QTest::keyClicks(cantidad, QStringLiteral("250"));
+    QTest::keyClick(cantidad, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(cantidad->text(), QStringLiteral("100.00"));
+    QCOMPARE(s.shown(), formulated);
+    QCOMPARE(s.action("mnuDeshacer")->text(), QStringLiteral("Deshacer Formular Mínimo Costo"));
+    QTest::keyClick(cantidad, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(s.w->workspace().analysis().empty());
+    QVERIFY(!s.w->workspace().modified());
 }
 
 void TestWorkspaceScreen::smallWindowShowsWholeFigures_data()
