@@ -1,10 +1,13 @@
 // Times the formulation workspace on a large catalogue: loading a formula, one formulation end to
-// end through the screen (checks, solve, write-back, refresh, both grids) and one cell edit.
+// end through the screen (checks, solve, write-back, refresh, both grids), one cell edit, and undoing
+// and redoing the formulation.
 #include "common/fixed_width_code.h"
 #include "common/messages.h"
 #include "data/app_context.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "formula/formula_repository.h"
+#include "formula/formulation_service.h"
 #include "workspace/workspace_screen.h"
 
 #include "large_catalogue.h"
@@ -13,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTableView>
+#include <QUndoStack>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -86,29 +90,67 @@ int main(int argc, char** argv)
                 build.elapsed() / 1000.0);
 
     SilentMessages messages;
-    std::vector<double> load, formulate, edit;
+    std::vector<double> load, formulate, edit, undo, redo, readFormula, readCatalogue, solve;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer t;
+        // The parts of a load and a formulation that are not the screen's.
         t.start();
+        const auto stored = FormulaRepository::load(ctx.conn(), 1);
+        readFormula.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        const CatalogueValues catalogue = FormulaRepository::catalogue(ctx.conn(), *stored.formula);
+        readCatalogue.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        FormulationService::formulate(*stored.formula, catalogue, 100, u'.');
+        solve.push_back(t.nsecsElapsed() / 1e6);
+
+        t.restart();
         WorkspaceScreen screen(ctx, messages, 1);
+        screen.show();
+        auto* grid = screen.findChild<QTableView*>(QStringLiteral("flexProd"));
+        auto* nutrients = screen.findChild<QTableView*>(QStringLiteral("flexProp"));
+        // The timings include painting both grids, as a user would see them.
+        auto paint = [&] {
+            grid->viewport()->repaint();
+            nutrients->viewport()->repaint();
+        };
+        paint();
         load.push_back(t.nsecsElapsed() / 1e6);
 
         screen.findChild<QLineEdit*>(QStringLiteral("txt_cantidad"))->setText(QStringLiteral("100"));
         t.restart();
         screen.cmdFormular();
+        paint();
         formulate.push_back(t.nsecsElapsed() / 1e6);
 
-        auto* grid = screen.findChild<QTableView*>(QStringLiteral("flexProd"));
         t.restart();
         screen.openEditor(grid, 0, 12); // as-fed quantity of the first ingredient
         auto* editor = screen.findChild<QLineEdit*>(QStringLiteral("Text1"));
         editor->setText(QStringLiteral("10"));
         QTest::keyClick(editor, Qt::Key_Return);
+        paint();
         edit.push_back(t.nsecsElapsed() / 1e6);
+
+        QUndoStack& history = screen.workspace().document().history();
+        history.undo(); // the edit
+        paint();
+        t.restart();
+        history.undo(); // "Formular"
+        paint();
+        undo.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        history.redo();
+        paint();
+        redo.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("%-45s %10s %10s\n", "operación (300 ingredientes, 60 nutrientes)", "mediana ms", "objetivo");
-    std::printf("%-45s %10.1f %10s\n", "cargar la fórmula", median(load), "200");
-    std::printf("%-45s %10.1f %10s\n", "formular de punta a punta", median(formulate), "500");
-    std::printf("%-45s %10.1f %10s\n", "editar una cantidad y refrescar", median(edit), "50");
+    std::printf("%-45s %10.1f %10s\n", "cargar la fórmula", median(load), "40");
+    std::printf("%-45s %10.1f %10s\n", "  leer la fórmula", median(readFormula), "");
+    std::printf("%-45s %10.1f %10s\n", "  leer el catálogo de sus ingredientes", median(readCatalogue), "");
+    std::printf("%-45s %10.1f %10s\n", "formular de punta a punta", median(formulate), "16");
+    std::printf("%-45s %10.1f %10s\n", "  el servicio de formulación solo", median(solve), "");
+    std::printf("%-45s %10.1f %10s\n", "editar una cantidad y refrescar", median(edit), "3");
+    std::printf("%-45s %10.1f %10s\n", "deshacer \"Formular\"", median(undo), "5");
+    std::printf("%-45s %10.1f %10s\n", "rehacer \"Formular\"", median(redo), "5");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "data/db_error.h"
 #include "register/formula_header.h"
 #include "common/figure_format.h"
+#include "formula/formula_math.h"
 #include "formula/formula_repository.h"
 #include "formula/formulation_service.h"
 
@@ -122,15 +123,10 @@ std::optional<Prepared> prepare(Database& db, qint64 idFormula, Messages& messag
         messages.error(QStringLiteral("No se pudo establecer la Fórmula"));
         return std::nullopt;
     }
-    for (const QString& name : loaded.withoutDryMatter)
-        messages.error(QStringLiteral("El Ingrediente no posee materia seca definida\n\nEl ingrediente %1 no se ha "
-                                      "ingresado a la Fórmula")
-                           .arg(name));
     Prepared p;
     p.formula = std::move(*loaded.formula);
-    auto& lines = p.formula.ingredients;
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const IngredientLine& l) { return l.sinMateriaSeca; }),
-                lines.end());
+    for (const QString& name : FormulaMath::leaveOutWithoutDryMatter(p.formula))
+        messages.error(FormulationNotices::withoutDryMatter(name).text);
     p.catalogue = FormulaRepository::catalogue(db, p.formula);
     p.totals = FormulationService::refresh(p.formula, p.catalogue);
     const auto batch = FormulationService::batchAfterRefresh(p.formula, p.totals);

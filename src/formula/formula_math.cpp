@@ -128,6 +128,17 @@ void computeNutrientLevels(Formula& f, const CatalogueValues& catalogue)
     }
 }
 
+QStringList leaveOutWithoutDryMatter(Formula& f)
+{
+    QStringList names;
+    auto& lines = f.ingredients;
+    for (const IngredientLine& l : lines)
+        if (l.sinMateriaSeca) names << l.nombre.trimmed();
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const IngredientLine& l) { return l.sinMateriaSeca; }),
+                lines.end());
+    return names;
+}
+
 void sortByShare(Formula& f)
 {
     const Basis b = f.ingredientBasis;

@@ -3,6 +3,7 @@
 #include "optimizer/solution_write_back.h"
 #include "formula/formula.h"
 
+#include <QStringList>
 #include <vector>
 
 // The arithmetic of a formula, without a database or a screen.
@@ -20,6 +21,9 @@ void setAmount(IngredientLine& line, Basis basis, double value);
 // Nutrient levels the mix reaches with the catalogue as given, on the formula's nutrient basis. Contents
 // on dry matter are weighted by the dry shares; as fed, by the as-fed shares and the catalogue's dry matter.
 void computeNutrientLevels(Formula& f, const CatalogueValues& catalogue);
+
+// Lines stored without dry matter cannot be formulated: they are taken out (their trimmed names returned).
+QStringList leaveOutWithoutDryMatter(Formula& f);
 
 // Ingredients by decreasing share on the ingredient basis (ties keep their order); or by id.
 void sortByShare(Formula& f);

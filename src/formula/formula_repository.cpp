@@ -172,6 +172,15 @@ qint64 FormulaRepository::save(Database& db, const Formula& formula, const Heade
     return id;
 }
 
+void FormulaRepository::remove(Database& db, qint64 idFormula)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("delete from formula_propiedad where id_formula=?"), {idFormula});
+    db.exec(QStringLiteral("delete from formula_producto where id_formula=?"), {idFormula});
+    db.exec(QStringLiteral("delete from formulas where id_formula=?"), {idFormula});
+    tx.commit();
+}
+
 CatalogueValues FormulaRepository::catalogue(Database& db, const Formula& formula)
 {
     CatalogueValues out;
@@ -183,20 +192,36 @@ CatalogueValues FormulaRepository::catalogue(Database& db, const Formula& formul
     QSet<qint64> wanted;
     for (const NutrientLine& n : formula.nutrients) wanted.insert(n.id);
 
-    // One statement per ingredient: its dry matter and price beside each of its contents.
-    Statement st(db, QStringLiteral("select p.materia_seca, p.costo, pp.id_propiedad, pp.valor from productos p "
-                                    "left join producto_propiedad pp on pp.id_producto = p.id_producto "
-                                    "where p.id_producto=? order by pp.id_propiedad"));
+    // One statement per ingredient: its dry matter and price beside its contents of the formula's
+    // nutrients, each looked up by key rather than every content of the ingredient read and dropped.
+    std::vector<qint64> nutrients;
+    for (const NutrientLine& n : formula.nutrients) nutrients.push_back(n.id);
+    std::sort(nutrients.begin(), nutrients.end());
+    nutrients.erase(std::unique(nutrients.begin(), nutrients.end()), nutrients.end());
+    // SQLite takes at most 999 parameters: beyond that every content is read and the wanted ones kept.
+    const bool byKey = !nutrients.empty() && nutrients.size() < 990;
+    QString sql = QStringLiteral("select p.materia_seca, p.costo, pp.id_propiedad, pp.valor from productos p "
+                                 "left join producto_propiedad pp on pp.id_producto = p.id_producto");
+    if (byKey) {
+        QStringList marks;
+        for (std::size_t i = 0; i < nutrients.size(); ++i) marks << QStringLiteral("?");
+        sql += QStringLiteral(" and pp.id_propiedad in (%1)").arg(marks.join(u','));
+    }
+    sql += QStringLiteral(" where p.id_producto=? order by pp.id_propiedad");
+    Statement st(db, sql);
+    const int idParam = byKey ? static_cast<int>(nutrients.size()) + 1 : 1;
+    if (byKey)
+        for (std::size_t i = 0; i < nutrients.size(); ++i) st.bind(static_cast<int>(i) + 1, nutrients[i]);
     for (qint64 id : ids) {
         CatalogueValues::Ingredient ing;
         st.reset();
-        st.bind(1, id);
+        st.bind(idParam, id);
         while (st.next()) {
             ing.materia_seca = optDouble(st.value(0));
             ing.costo = optDouble(st.value(1));
             if (st.isNull(2) || st.isNull(3)) continue;
             const qint64 nutrient = st.value(2).toLongLong();
-            if (wanted.contains(nutrient)) ing.valores.push_back({nutrient, st.value(3).toDouble()});
+            if (byKey || wanted.contains(nutrient)) ing.valores.push_back({nutrient, st.value(3).toDouble()});
         }
         out.ingredients.push_back({id, std::move(ing)});
     }

@@ -60,6 +60,9 @@ public:
     // exactly the formula's lines. Returns the id written; on a failure nothing is written.
     static qint64 save(Database& db, const Formula& formula, const HeaderWriter& writeHeader);
 
+    // Deletes one version with its nutrient and ingredient rows, all or nothing.
+    static void remove(Database& db, qint64 idFormula);
+
     // The catalogue now: dry matter, price and nutrient contents of the formula's ingredients.
     static CatalogueValues catalogue(Database& db, const Formula& formula);
     // The catalogue's current dry matter and price of one ingredient.

@@ -1,7 +1,7 @@
 #include "formula/formulation_notices.h"
 
+#include "common/figure_format.h"
 #include "common/number_format.h"
-#include "rounding/decimal_rounding.h"
 
 #include <cmath>
 
@@ -58,7 +58,7 @@ Notice FormulationNotices::refusal(const opt::Refusal& r, const Formula& f, QCha
     using K = opt::RefusalKind;
     const QString ingredient = ingredientName(f, r.id_producto);
     const QString nutrient = nutrientName(f, r.id_propiedad);
-    auto fixed = [sep](double v) { return NumberFormat::format(v, QStringLiteral("######0.00"), sep); };
+    auto fixed = [sep](double v) { return FigureFormat::text(v, Figure::NoticeValue, sep); };
     switch (r.kind) {
     case K::QuantityNotPositive:
         return errorNotice(QStringLiteral("La cantidad a elaborar debe ser mayor que cero"), true);
@@ -92,12 +92,11 @@ Notice FormulationNotices::refusal(const opt::Refusal& r, const Formula& f, QCha
     case K::NutrientLimitsTooClose: {
         const double lo = r.minimo.value_or(0.0);
         const double hi = r.maximo.value_or(0.0);
-        using kornalia::DecimalRounding;
         return plain(
             QStringLiteral("El valor máximo debe ser mayor al mínimo en al menos el 0.01% para la propiedad <%1>\n\n"
                            "%2    %3\n%4    %5")
-                .arg(nutrient, fixed(lo), fixed(DecimalRounding::roundHalfEven(lo * 1.0001, 2)),
-                     fixed(DecimalRounding::roundHalfEven(hi / 1.0001, 2)), fixed(hi)));
+                .arg(nutrient, fixed(lo), fixed(FigureFormat::roundHalfEven(lo * 1.0001, 2)),
+                     fixed(FigureFormat::roundHalfEven(hi / 1.0001, 2)), fixed(hi)));
     }
     case K::MinimumsAboveQuantity:
         return cancelled(QStringLiteral(
@@ -143,11 +142,18 @@ Notice FormulationNotices::missingIngredient(qint64 idProducto)
     return errorNotice(QStringLiteral("No se pudo obtener los datos del ingrediente %1").arg(idProducto));
 }
 
+Notice FormulationNotices::withoutDryMatter(const QString& nombre)
+{
+    return errorNotice(QStringLiteral("El Ingrediente no posee materia seca definida\n\nEl ingrediente %1 no se ha "
+                                      "ingresado a la Fórmula")
+                           .arg(nombre));
+}
+
 QString FormulationNotices::aportesCaption(const opt::ReachabilityFailure& failure, const Formula& formula, QChar sep)
 {
     return QStringLiteral("PROBLEMA CON RESTRICCIÓN: Mínimo para %1 = %2")
         .arg(nutrientName(formula, failure.id_propiedad),
-             NumberFormat::format(failure.minimo, QStringLiteral("0.00"), sep));
+             FigureFormat::text(failure.minimo, Figure::Plain2, sep));
 }
 
 Notice FormulationNotices::aportesNotice(const opt::ReachabilityFailure& failure, const Formula& formula)

@@ -28,6 +28,8 @@ public:
     // The solver's messages in the order they are shown (none for an optimum).
     static std::vector<Notice> solved(const kornalia::optimizer::SolveResult& result);
     static Notice missingIngredient(qint64 idProducto);
+    // A stored line without dry matter, left out of the formula opened.
+    static Notice withoutDryMatter(const QString& nombre);
     // Caption of `frmAportes` and the notice it shows when it appears.
     static QString aportesCaption(const kornalia::optimizer::ReachabilityFailure& failure, const Formula& formula,
                                   QChar sep);

@@ -1,5 +1,7 @@
 #include "register/formula_register.h"
 
+#include "formula/formula_repository.h"
+
 #include "common/date_format.h"
 #include "common/fixed_width_code.h"
 #include "common/name_search.h"
@@ -93,11 +95,7 @@ std::vector<RegisterRow> FormulaRegister::run(Database& db, const Query& query)
 
 void FormulaRegister::remove(Database& db, qint64 idFormula)
 {
-    Transaction tx(db);
-    db.exec(QStringLiteral("delete from formula_propiedad where id_formula=?"), {idFormula});
-    db.exec(QStringLiteral("delete from formula_producto where id_formula=?"), {idFormula});
-    db.exec(QStringLiteral("delete from formulas where id_formula=?"), {idFormula});
-    tx.commit();
+    FormulaRepository::remove(db, idFormula);
 }
 
 void FormulaRegister::storeCustomer(Database& db, qint64 idCliente)

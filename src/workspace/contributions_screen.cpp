@@ -1,5 +1,6 @@
 #include "workspace/contributions_screen.h"
 
+#include "common/figure_format.h"
 #include "common/grid_helper.h"
 #include "common/messages.h"
 #include "common/number_format.h"
@@ -23,7 +24,7 @@ ContributionsScreen::ContributionsScreen(Messages& messages, const std::vector<A
 
     auto* fixed = new QLabel(QStringLiteral("Máximo valor a alcanzar con los ingredientes actuales"), this);
     fixed->setObjectName(QStringLiteral("Label1_0"));
-    auto* value = new QLabel(NumberFormat::format(largest, QStringLiteral("0.00###"), sep), this);
+    auto* value = new QLabel(FigureFormat::text(largest, Figure::ContributionLargest, sep), this);
     value->setObjectName(QStringLiteral("Label1_1"));
     QFont bold = value->font();
     bold.setBold(true);
@@ -36,11 +37,10 @@ ContributionsScreen::ContributionsScreen(Messages& messages, const std::vector<A
                                   {QStringLiteral("Aporte"), 1500, Qt::AlignRight | Qt::AlignVCenter},
                                   {QStringLiteral("Aporte Máximo"), 1500, Qt::AlignRight | Qt::AlignVCenter}});
     std::vector<QStringList> rows;
-    const QString pattern = QStringLiteral("#####0.00");
     for (const auto& a : rsAportes)
-        rows.push_back({a.producto.trimmed(), a.maximo ? NumberFormat::format(*a.maximo, pattern, sep) : QString(),
-                        NumberFormat::format(a.valor, pattern, sep),
-                        NumberFormat::format(a.aportemaximo, pattern, sep)});
+        rows.push_back({a.producto.trimmed(), FigureFormat::text(a.maximo, Figure::Contribution, sep),
+                        FigureFormat::text(a.valor, Figure::Contribution, sep),
+                        FigureFormat::text(a.aportemaximo, Figure::Contribution, sep)});
     GridHelper::setRows(grid, rows);
 
     auto* close = new QPushButton(QStringLiteral("Cerrar"), this);

@@ -57,13 +57,8 @@ void FormulationWorkspace::load(qint64 idFormula, Messages& messages)
         return;
     }
     // A line without dry matter cannot be formulated: it is left out, and the user is told.
-    for (const QString& name : loaded.withoutDryMatter)
-        messages.error(QStringLiteral("El Ingrediente no posee materia seca definida\n\nEl ingrediente %1 no se ha "
-                                      "ingresado a la Fórmula")
-                           .arg(name));
-    auto& lines = loaded.formula->ingredients;
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const IngredientLine& l) { return l.sinMateriaSeca; }),
-                lines.end());
+    for (const QString& name : FormulaMath::leaveOutWithoutDryMatter(*loaded.formula))
+        messages.error(FormulationNotices::withoutDryMatter(name).text);
     m_doc.reset(std::move(*loaded.formula), true);
 }
 
@@ -224,13 +219,6 @@ FormulationRun FormulationWorkspace::formulate(const QString& quantityText)
     return m_doc.formulate(*q);
 }
 
-FormulationRun FormulationWorkspace::formulate()
-{
-    const auto& b = m_doc.batch();
-    if (!b.value) return formulate(b.typed.isEmpty() ? QString() : b.typed);
-    return m_doc.formulate(*b.value);
-}
-
 qint64 FormulationWorkspace::save(const FormulaRepository::HeaderWriter& writeHeader, Messages& messages)
 {
     const qint64 id = FormulaRepository::save(m_db, formula(), writeHeader);
@@ -239,9 +227,7 @@ qint64 FormulationWorkspace::save(const FormulaRepository::HeaderWriter& writeHe
         load(id, messages);
         return id;
     }
-    auto& lines = loaded.formula->ingredients;
-    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const IngredientLine& l) { return l.sinMateriaSeca; }),
-                lines.end());
+    FormulaMath::leaveOutWithoutDryMatter(*loaded.formula);
     m_doc.saved(std::move(*loaded.formula));
     return id;
 }

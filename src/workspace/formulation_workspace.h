@@ -107,8 +107,6 @@ public:
 
     // "Formular Mínimo Costo" on the quantity as typed, with the catalogue as it is now.
     FormulationRun formulate(const QString& quantityText);
-    // The same on the document's batch field.
-    FormulationRun formulate();
     // The formula as the optimizer reads it, with the catalogue as it is now.
     kornalia::optimizer::FormulationInput optimizerInput(double cantidad) const;
 

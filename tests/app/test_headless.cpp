@@ -34,6 +34,8 @@ private slots:
     void formulate_data();
     void formulate();
     void formulateJson();
+    void formulateJsonQuantity_data();
+    void formulateJsonQuantity();
     void formulateSave();
     void formulateAll();
     void formulateAllSaveFails();
@@ -440,6 +442,39 @@ void TestHeadless::formulateJson()
         if (a[QStringLiteral("tipo")].toString() == QStringLiteral("IA"))
             QVERIFY(a[QStringLiteral("sin_limite")].isBool());
     }
+}
+
+void TestHeadless::formulateJsonQuantity_data()
+{
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("resultado");
+    QTest::addColumn<double>("cantidad");
+    QTest::newRow("zero refused") << QStringLiteral("0") << 2 << QStringLiteral("rechazada") << 0.0;
+    QTest::newRow("above the limit refused") << QStringLiteral("1000.5") << 2 << QStringLiteral("rechazada") << 1000.5;
+    QTest::newRow("another batch") << QStringLiteral("250") << 0 << QStringLiteral("optimo") << 250.0;
+    QTest::newRow("stored batch") << QString() << 0 << QStringLiteral("optimo") << 100.0;
+}
+
+// "cantidad" is the batch asked for, also when the run refuses it.
+void TestHeadless::formulateJsonQuantity()
+{
+    QFETCH(QString, quantity);
+    QFETCH(int, status);
+    QFETCH(QString, resultado);
+    QFETCH(double, cantidad);
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    QStringList args{QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
+                     QStringLiteral("1"), QStringLiteral("--code"), QStringLiteral("10"), QStringLiteral("--format"),
+                     QStringLiteral("json")};
+    if (!quantity.isEmpty()) args << QStringLiteral("--quantity") << quantity;
+    const Run r = run(args);
+    QCOMPARE(r.status, status);
+    const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(root[QStringLiteral("resultado")].toString(), resultado);
+    QVERIFY(root[QStringLiteral("cantidad")].isDouble());
+    QCOMPARE(root[QStringLiteral("cantidad")].toDouble(), cantidad);
 }
 
 void TestHeadless::formulateSave()

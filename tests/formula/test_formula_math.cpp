@@ -24,6 +24,8 @@ private slots:
     void nutrientLimits();
     void sortByShare_data();
     void sortByShare();
+    void catalogueDryMatter_data();
+    void catalogueDryMatter();
 };
 
 namespace {
@@ -367,6 +369,47 @@ void TestFormulaMath::sortByShare()
     for (const IngredientLine& l : f.ingredients) ids << l.id;
     QCOMPARE(ids.size(), shares.size());
     QVERIFY(std::is_sorted(ids.begin(), ids.end()));
+}
+
+void TestFormulaMath::catalogueDryMatter_data()
+{
+    QTest::addColumn<Basis>("basis");
+    QTest::addColumn<double>("seca1");
+    QTest::addColumn<double>("seca2");
+    QTest::addColumn<double>("humeda1");
+    QTest::addColumn<double>("humeda2");
+    // Maize's dry matter goes from 88 to 80 %. As fed the amounts as fed stay and the dry ones follow;
+    // on dry matter the dry amounts stay and the ones as fed follow (divided, not multiplied).
+    QTest::newRow("as fed") << Basis::AsFed << 60.0 << 22.5 << 75.0 << 25.0;
+    QTest::newRow("dry matter") << Basis::Dry << 66.0 << 22.5 << 82.5 << 25.0;
+}
+
+void TestFormulaMath::catalogueDryMatter()
+{
+    QFETCH(Basis, basis);
+    QFETCH(double, seca1);
+    QFETCH(double, seca2);
+    QFETCH(double, humeda1);
+    QFETCH(double, humeda2);
+    Formula f = twoLines();
+    f.ingredientBasis = basis;
+    f.ingredients[0].materiaSecaActual = 80;
+    f.ingredients[1].materiaSecaActual = 90;
+    FormulaMath::takeCatalogueDryMatter(f);
+    const IngredientLine& a = f.ingredients[0];
+    const IngredientLine& b = f.ingredients[1];
+    QCOMPARE(*a.materia_seca, 80.0);
+    QVERIFY(near(*a.cantidad_seca, seca1, 1e-9));
+    QVERIFY(near(*b.cantidad_seca, seca2, 1e-9));
+    QVERIFY(near(*a.cantidad_humeda, humeda1, 1e-9));
+    QVERIFY(near(*b.cantidad_humeda, humeda2, 1e-9));
+    // Every figure that depends on the amounts follows at once: the shares on both bases and the mix's
+    // dry matter.
+    QVERIFY(near(*a.porcentaje_seca, seca1 / (seca1 + seca2)));
+    QVERIFY(near(*a.porcentaje_humeda, humeda1 / (humeda1 + humeda2)));
+    QVERIFY(near(*b.porcentaje_seca + *a.porcentaje_seca, 1.0));
+    const FormulaTotals t = FormulaMath::totals(f);
+    QVERIFY(near(t.materiaSeca, (80 * humeda1 + 90 * humeda2) / (humeda1 + humeda2), 1e-9));
 }
 
 QTEST_GUILESS_MAIN(TestFormulaMath)
