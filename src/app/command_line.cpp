@@ -1,10 +1,10 @@
 #include "app/command_line.h"
 
-#include "common/number_format.h"
 #include "data/schema.h"
 
 #include <QRegularExpression>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -25,6 +25,8 @@ public:
 
     bool atEnd() const { return m_i >= m_end; }
     QString current() const { return m_args[m_i]; }
+    // The argument after the current one, anywhere on the line; empty at the end of the line.
+    QString following() const { return m_i + 1 < m_args.size() ? m_args[m_i + 1] : QString(); }
 
     // The option's name (up to "=" when written joined).
     QString name() const
@@ -61,6 +63,40 @@ private:
     int m_end;
 };
 
+QString extraArgument(const QString& a)
+{
+    return a.startsWith(u'-') ? QStringLiteral("Opción desconocida: %1").arg(a)
+                              : QStringLiteral("Argumento de más: %1").arg(a);
+}
+
+// "--help" and "--version" end the line: whatever follows them is refused, as any extra argument is.
+bool endsLine(const Reader& r, QString& error)
+{
+    if (r.following().isEmpty()) return true;
+    error = extraArgument(r.following());
+    return false;
+}
+
+// A quantity as typed: a decimal number with "." or "," and, as any program writes it, an optional
+// exponent. A number too large for a double is out of range; the formulation's own checks say what is
+// wrong with any other size.
+std::optional<double> quantity(const QString& v, QString& error)
+{
+    static const QRegularExpression decimal(
+        QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)([eE][+-]?[0-9]+)?$"));
+    if (!decimal.match(v).hasMatch()) {
+        error = QStringLiteral("--quantity debe ser un número: %1").arg(v);
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double d = QString(v).replace(u',', u'.').toDouble(&ok);
+    if (!ok || !std::isfinite(d)) {
+        error = QStringLiteral("--quantity está fuera de rango: %1").arg(v);
+        return std::nullopt;
+    }
+    return d;
+}
+
 bool once(QStringList& seen, const QString& opt, QString& error)
 {
     if (seen.contains(opt)) {
@@ -74,13 +110,12 @@ bool once(QStringList& seen, const QString& opt, QString& error)
 void parseFormulate(Reader& r, CommandLine& cl)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
     CommandLine::Formulate& f = cl.formulate;
     QStringList seen;
     while (!r.atEnd() && cl.error.isEmpty()) {
         const QString opt = r.name();
         if (isHelp(r.current())) {
-            cl.help = true;
+            cl.help = endsLine(r, cl.error);
             return;
         }
         if (opt == QStringLiteral("--save") || opt == QStringLiteral("--all")) {
@@ -97,8 +132,7 @@ void parseFormulate(Reader& r, CommandLine& cl)
                            opt == QStringLiteral("--version") || opt == QStringLiteral("--quantity") ||
                            opt == QStringLiteral("--format");
         if (!known) {
-            cl.error = r.current().startsWith(u'-') ? QStringLiteral("Opción desconocida: %1").arg(r.current())
-                                                    : QStringLiteral("Argumento de más: %1").arg(r.current());
+            cl.error = extraArgument(r.current());
             return;
         }
         if (!once(seen, opt, cl.error)) return;
@@ -118,10 +152,7 @@ void parseFormulate(Reader& r, CommandLine& cl)
             else
                 f.version = n;
         } else if (opt == QStringLiteral("--quantity")) {
-            if (!decimal.match(v).hasMatch())
-                cl.error = QStringLiteral("--quantity debe ser un número: %1").arg(v);
-            else
-                f.quantity = QString(v).replace(u',', u'.').toDouble();
+            f.quantity = quantity(v, cl.error);
         } else if (opt == QStringLiteral("--format")) {
             if (v == QStringLiteral("text"))
                 f.format = CommandLine::Format::Text;
@@ -154,10 +185,9 @@ void parseInfo(Reader& r, CommandLine& cl)
 {
     if (r.atEnd()) return;
     if (isHelp(r.current()))
-        cl.help = true;
+        cl.help = endsLine(r, cl.error);
     else
-        cl.error = r.current().startsWith(u'-') ? QStringLiteral("Opción desconocida: %1").arg(r.current())
-                                                : QStringLiteral("Argumento de más: %1").arg(r.current());
+        cl.error = extraArgument(r.current());
 }
 
 } // namespace
@@ -181,11 +211,11 @@ CommandLine CommandLine::parse(const QStringList& args)
         const QString a = global.current();
         const QString opt = global.name();
         if (isHelp(a)) {
-            cl.help = true;
+            cl.help = endsLine(global, cl.error);
             return cl;
         }
         if (a == QStringLiteral("--version")) {
-            cl.version = true;
+            cl.version = endsLine(global, cl.error);
             return cl;
         }
         if (opt == QStringLiteral("--database")) {
@@ -221,9 +251,7 @@ CommandLine CommandLine::parse(const QStringList& args)
 
 QString CommandLine::versionText()
 {
-    return QStringLiteral("Kornalia ") +
-           NumberFormat::format(Schema::kAppVersion / 100.0, QStringLiteral("0.00"), u'.') + u'.' +
-           QString::number(Schema::kDatabaseVersion);
+    return QStringLiteral("Kornalia ") + Schema::programVersion();
 }
 
 QString CommandLine::usage(const QString& command)
@@ -231,9 +259,11 @@ QString CommandLine::usage(const QString& command)
     const QString info =
         QStringLiteral("  info\n"
                        "      Muestra la versión, el tipo de formulación y el cliente actuales, y las filas de cada\n"
-                       "      tabla. No crea la base de datos si no existe. No tiene opciones.\n"
-                       "      Estado de salida: 0 correcto; 1 la base de datos no se pudo abrir o leer\n"
-                       "      (\"Error nro.: ...\"); 5 línea de comandos no entendida.\n");
+                       "      tabla. Antes comprueba que la base de datos esté completa (las nueve tablas con sus\n"
+                       "      columnas) y sana (cada página, en archivos de hasta 128 MB). La abre sólo para\n"
+                       "      consulta: no la crea si no existe ni la modifica. No tiene opciones.\n"
+                       "      Estado de salida: 0 correcto; 1 la base de datos no se pudo abrir o leer, o está\n"
+                       "      dañada o incompleta (\"Error nro.: ...\"); 5 línea de comandos no entendida.\n");
     const QString formulate = QStringLiteral(
         "  formulate --type 1|2|3 --code CODIGO [--version V] [--quantity Q] [--format text|csv|json] [--save]\n"
         "      Formula sin ventanas una fórmula guardada e imprime el resultado; los mensajes van a la\n"
@@ -241,7 +271,8 @@ QString CommandLine::usage(const QString& command)
         "      --type N          tipo de formulación: 1, 2 o 3 (obligatoria)\n"
         "      --code CODIGO     código de la fórmula (obligatoria)\n"
         "      --version V       versión de la fórmula, número entero (por omisión, la última)\n"
-        "      --quantity Q      cantidad a elaborar, número decimal con \".\" o \",\" (por omisión, la guardada)\n"
+        "      --quantity Q      cantidad a elaborar, número decimal con \".\" o \",\", también con exponente\n"
+        "                        (2.5e2); por omisión, la guardada\n"
         "      --format F        text (por omisión), csv o json\n"
         "      --save            graba el resultado óptimo como \"Grabar\" sobre la misma versión\n"
         "      Estado de salida: 0 óptimo; 1 la base de datos o la fórmula no se pudo abrir, leer o\n"
@@ -272,5 +303,5 @@ QString CommandLine::usage(const QString& command)
                           "\n") +
            options + QStringLiteral("\nComandos:\n") + info + formulate +
            QStringLiteral("\nEstado de salida del programa con ventanas: 0 al cerrarlo; 1 la base de datos no se\n"
-                          "pudo abrir; 5 línea de comandos no entendida.\n");
+                          "pudo abrir o está dañada o incompleta; 5 línea de comandos no entendida.\n");
 }

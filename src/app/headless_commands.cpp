@@ -5,6 +5,7 @@
 #include "common/fixed_width_code.h"
 #include "common/number_format.h"
 #include "data/app_context.h"
+#include "data/database_check.h"
 #include "data/db_error.h"
 #include "register/formula_header.h"
 #include "common/figure_format.h"
@@ -24,6 +25,7 @@ namespace {
 void printDbError(QTextStream& err, const DbError& e)
 {
     err << "Error nro.: " << e.code() << '\n' << TerminalText::escapedKeepingLines(e.text()) << Qt::endl;
+    if (!e.reason().isEmpty()) err << e.reason() << Qt::endl;
 }
 
 } // namespace
@@ -31,7 +33,8 @@ void printDbError(QTextStream& err, const DbError& e)
 int HeadlessCommands::info(const QString& databasePath, QTextStream& out, QTextStream& err)
 try {
     AppContext ctx;
-    if (auto failure = AppContext::start(ctx, databasePath, Database::OpenMode::ExistingOnly)) {
+    // Read-only: looking at a file never changes it. The start checks the tables and every page.
+    if (auto failure = AppContext::start(ctx, databasePath, Database::OpenMode::ReadOnly)) {
         err << failure->text << Qt::endl;
         return 1;
     }
@@ -39,14 +42,7 @@ try {
     out << "Versión: " << ctx.txtVersion << '\n';
     out << "Tipo de formulación: " << ctx.gIdBase << '\n';
     out << "Cliente: " << ctx.gIdCliente << '\n';
-    static const char* const tables[] = {"productos",         "propiedades", "producto_propiedad",
-                                         "clientes",          "formulas",    "formula_producto",
-                                         "formula_propiedad", "parametros",  "versionado"};
-    for (const char* t : tables) {
-        const QString table = QString::fromLatin1(t);
-        out << table << ": " << ctx.conn().scalar(QStringLiteral("select count(*) from %1").arg(table)).toLongLong()
-            << '\n';
-    }
+    for (const auto& [table, rows] : DatabaseCheck::rowCounts(ctx.conn())) out << table << ": " << rows << '\n';
     out.flush();
     return 0;
 } catch (const DbError& e) {

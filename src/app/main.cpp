@@ -1,9 +1,12 @@
 #include "app/command_line.h"
 #include "app/headless_commands.h"
 #include "data/message_box_messages.h"
+#include "common/numeric_input.h"
 #include "common/standard_dialog_translations.h"
+#include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/starter_library.h"
+#include "mainwindow/database_wait_notice.h"
 #include "mainwindow/main_window.h"
 
 #include <QApplication>
@@ -42,14 +45,25 @@ int main(int argc, char* argv[])
     // No display name: the window system would append it to every window title.
     QApplication::setApplicationName(QStringLiteral("Kornalia"));
     StandardDialogTranslations::install();
+    NumericInput::installButtonKeys();
     MessageBoxMessages messages;
     AppContext ctx;
     const QString db = cl.database.isEmpty() ? Database::defaultPath() : cl.database;
-    if (auto failure =
-            AppContext::start(ctx, db, Database::OpenMode::CreateIfMissing, QLocale::system(), &StarterLibrary::fill)) {
-        messages.show(failure->icon, failure->text, Messages::defaultTitle());
+    std::optional<AppContext::Failure> failure;
+    {
+        WaitCursor wait; // opening and checking the file, or waiting out another program's save
+        failure = AppContext::start(ctx, db, Database::OpenMode::CreateIfMissing, QLocale::system(),
+                                    &StarterLibrary::fill);
+    }
+    if (failure) {
+        if (failure->damaged)
+            messages.errorScreen(AppContext::damagedText(), failure->code, failure->engineText);
+        else
+            messages.show(failure->icon, failure->text, Messages::defaultTitle());
         return 1;
     }
+    // Another program's lock is waited for in sight of the user.
+    DatabaseWaitNotice waitNotice(ctx.conn());
     MainWindow window(ctx, messages);
     window.show();
     return app.exec();

@@ -12,8 +12,8 @@ ListReport CatalogReports::ingredients(const std::vector<IngredientRow>& rows, Q
                        {QStringLiteral("Materia Seca"), 28, Qt::AlignRight},
                        {QStringLiteral("Costo"), 28, Qt::AlignRight}});
     for (const auto& r : rows)
-        report.addRow({r.codigo, r.nombre, NumberFormat::format(r.materia_seca, QStringLiteral("0.00"), sep),
-                       NumberFormat::format(r.costo, QStringLiteral("0.00"), sep)});
+        report.addRow({r.codigo, r.nombre, NumberFormat::formatVisible(r.materia_seca, QStringLiteral("0.00"), sep),
+                       NumberFormat::formatVisible(r.costo, QStringLiteral("0.00"), sep)});
     return report;
 }
 

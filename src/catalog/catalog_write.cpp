@@ -12,7 +12,7 @@ bool CatalogWrite::remove(Messages& messages, const QString& what, const QString
     try {
         return remove();
     } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible eliminar el Registro"), e.code(), e.text());
+        messages.errorScreen(e.message(QStringLiteral("No es posible eliminar el Registro")), e.code(), e.text());
         return false;
     }
 }
@@ -22,7 +22,7 @@ std::optional<qint64> CatalogWrite::save(Messages& messages, const std::function
     try {
         return write();
     } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+        messages.errorScreen(e.message(QStringLiteral("No es posible grabar el Registro")), e.code(), e.text());
         return std::nullopt;
     }
 }

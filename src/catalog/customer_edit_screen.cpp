@@ -27,7 +27,7 @@ CustomerEditScreen::CustomerEditScreen(AppContext& ctx, Messages& messages, qint
     auto* form = new QFormLayout;
     const std::pair<const char*, QLineEdit*> fields[] = {{"&Nombre", m_nombre},
                                                          {"&Dirección", m_direccion},
-                                                         {"&Localidad", m_localidad},
+                                                         {"L&ocalidad", m_localidad},
                                                          {"&Teléfono", m_telefono},
                                                          {"&E-Mail", m_mail}};
     for (const auto& [text, box] : fields) {
@@ -36,7 +36,7 @@ CustomerEditScreen::CustomerEditScreen(AppContext& ctx, Messages& messages, qint
     }
 
     auto* buttons = ScreenKit::editButtons(
-        this, [this] { restore(); }, [this] { save(); });
+        this, [this] { restore(); }, [this] { save(); }, m_mail);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

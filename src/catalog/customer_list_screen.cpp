@@ -1,6 +1,7 @@
 #include "catalog/customer_list_screen.h"
 
 #include "catalog/customer_edit_screen.h"
+#include "common/command_words.h"
 #include "common/numeric_input.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
@@ -25,8 +26,8 @@ CustomerListScreen::CustomerListScreen(AppContext& ctx, Messages& messages, List
     m_nombre = ScreenKit::box(this, QStringLiteral("Text1"));
     m_localidad = ScreenKit::box(this, QStringLiteral("Text2"));
     for (QLineEdit* box : {m_nombre, m_localidad}) NumericInput::onEnter(box, [this] { search(); });
-    auto* buscar = commandButton(Command::Search, QStringLiteral("&Buscar"));
-    auto* limpiar = commandButton(Command::Clear, QStringLiteral("Lim&piar"));
+    auto* buscar = commandButton(Command::Search, CommandWords::buscar());
+    auto* limpiar = commandButton(Command::Clear, CommandWords::limpiar());
     auto* filters = new QGridLayout;
     filters->addWidget(ScreenKit::label(this, QStringLiteral("N&ombre"), m_nombre), 0, 0);
     filters->addWidget(m_nombre, 0, 1);
@@ -39,13 +40,13 @@ CustomerListScreen::CustomerListScreen(AppContext& ctx, Messages& messages, List
     createGrid({{QString(), 0},
                 {QStringLiteral("Nombre"), 3000},
                 {QStringLiteral("Dirección"), 2500},
-                {QStringLiteral("Localidad"), 2500}});
+                {QStringLiteral("Localidad"), GridHelper::kRestOfWidth}});
 
-    auto* nuevo = commandButton(Command::New, QStringLiteral("&Nuevo"));
-    m_editar = commandButton(Command::Edit, QStringLiteral("&Editar"));
-    m_eliminar = commandButton(Command::Delete, QStringLiteral("Eli&minar"));
-    m_seleccionar = commandButton(Command::Select, QStringLiteral("&Seleccionar"));
-    auto* cerrar = commandButton(Command::Close, QStringLiteral("Sa&lir"));
+    auto* nuevo = commandButton(Command::New, CommandWords::nuevo());
+    m_editar = commandButton(Command::Edit, CommandWords::editar());
+    m_eliminar = commandButton(Command::Delete, CommandWords::eliminar());
+    m_seleccionar = commandButton(Command::Select, CommandWords::seleccionar());
+    auto* cerrar = commandButton(Command::Close, CommandWords::salir());
     arrange(filters, {nuevo, m_editar, m_eliminar, m_seleccionar, cerrar});
     resize(GridHelper::twipsToPixels(3000 + 2500 + 2500, this) + 60, 460);
 

@@ -2,6 +2,7 @@
 
 #include "catalog/ingredient_values_screen.h"
 #include "catalog/screen_kit.h"
+#include "common/command_words.h"
 #include "common/messages.h"
 #include "common/number_format.h"
 #include "common/numeric_input.h"
@@ -75,10 +76,10 @@ IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, 
     form->addLayout(ms, 4, 1);
     form->setColumnStretch(3, 1);
 
-    m_nutrientes = ScreenKit::button(this, QStringLiteral("CmdPropiedades"), QStringLiteral("&Nutrientes"));
+    m_nutrientes = ScreenKit::button(this, QStringLiteral("CmdPropiedades"), CommandWords::nutrientes());
     connect(m_nutrientes, &QPushButton::clicked, this, &IngredientEditScreen::openNutrientValues);
     auto* buttons = ScreenKit::editButtons(
-        this, [this] { restore(); }, [this] { save(); });
+        this, [this] { restore(); }, [this] { save(); }, m_materiaSeca);
     buttons->insertWidget(0, m_nutrientes);
 
     auto* layout = new QVBoxLayout(this);

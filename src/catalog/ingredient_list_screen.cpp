@@ -4,6 +4,7 @@
 #include "catalog/ingredient_edit_screen.h"
 #include "catalog/ingredient_values_screen.h"
 #include "catalog/nutrient_list_screen.h"
+#include "common/command_words.h"
 #include "common/grid_helper.h"
 #include "common/number_format.h"
 #include "common/numeric_input.h"
@@ -58,8 +59,8 @@ IngredientListScreen::IngredientListScreen(AppContext& ctx, Messages& messages, 
     for (QLineEdit* box : {m_codeFrom, m_codeTo, m_descripcion, m_costFrom, m_costTo})
         NumericInput::onEnter(box, [this] { search(); });
 
-    auto* buscar = commandButton(Command::Search, QStringLiteral("&Buscar"));
-    auto* limpiar = commandButton(Command::Clear, QStringLiteral("Lim&piar"));
+    auto* buscar = commandButton(Command::Search, CommandWords::buscar());
+    auto* limpiar = commandButton(Command::Clear, CommandWords::limpiar());
     connect(elegir, &QPushButton::clicked, this, &IngredientListScreen::chooseNutrient);
 
     auto* filters = new QGridLayout;
@@ -103,15 +104,15 @@ IngredientListScreen::IngredientListScreen(AppContext& ctx, Messages& messages, 
                 {QStringLiteral("Costo"), 1000, Qt::AlignRight | Qt::AlignVCenter},
                 {QString(), 0}});
 
-    auto* nuevo = commandButton(Command::New, QStringLiteral("&Nuevo"));
-    m_editar = commandButton(Command::Edit, QStringLiteral("&Editar"));
-    m_eliminar = commandButton(Command::Delete, QStringLiteral("Eli&minar"));
-    m_nutrientes = ScreenKit::button(this, QStringLiteral("CmdPropiedades"), QStringLiteral("Nut&rientes"));
+    auto* nuevo = commandButton(Command::New, CommandWords::nuevo());
+    m_editar = commandButton(Command::Edit, CommandWords::editar());
+    m_eliminar = commandButton(Command::Delete, CommandWords::eliminar());
+    m_nutrientes = ScreenKit::button(this, QStringLiteral("CmdPropiedades"), CommandWords::nutrientes());
     connect(m_nutrientes, &QPushButton::clicked, this, &IngredientListScreen::openNutrientValues);
-    auto* imprimir = ScreenKit::button(this, QStringLiteral("cmdImprimir"), QStringLiteral("&Imprimir"));
+    auto* imprimir = ScreenKit::button(this, QStringLiteral("cmdImprimir"), CommandWords::imprimir());
     connect(imprimir, &QPushButton::clicked, this, &IngredientListScreen::print);
-    m_seleccionar = commandButton(Command::Select, QStringLiteral("&Seleccionar"));
-    auto* cerrar = commandButton(Command::Close, QStringLiteral("Sa&lir"));
+    m_seleccionar = commandButton(Command::Select, CommandWords::seleccionar());
+    auto* cerrar = commandButton(Command::Close, CommandWords::salir());
     arrange(top, {nuevo, m_editar, m_eliminar, m_nutrientes, imprimir, m_seleccionar, cerrar});
     resize(860, 560);
 
@@ -174,7 +175,7 @@ bool IngredientListScreen::search()
     try {
         for (const auto& r : m_catalog.search(f))
             rows.push_back({QString::number(r.id), r.codigo, r.nombre, r.unidad,
-                            NumberFormat::format(r.costo, QStringLiteral("0.0000"), ctx().gSepDecimal),
+                            NumberFormat::formatVisible(r.costo, QStringLiteral("0.0000"), ctx().gSepDecimal),
                             QString::number(r.materia_seca)});
         m_lastFilter = f;
     } catch (const DbError& e) {

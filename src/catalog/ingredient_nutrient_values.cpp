@@ -30,7 +30,7 @@ std::vector<NutrientValueRow> IngredientNutrientValues::list(const QString& name
 
 QString IngredientNutrientValues::valueText(const std::optional<double>& valor, QChar sep)
 {
-    return valor ? NumberFormat::format(*valor, QStringLiteral("#####0.00000"), sep) : QString();
+    return valor ? NumberFormat::formatVisible(*valor, QStringLiteral("#####0.00000"), sep) : QString();
 }
 
 IngredientNutrientValues::Written IngredientNutrientValues::setValue(qint64 idPropiedad, double valor,
@@ -45,8 +45,8 @@ IngredientNutrientValues::Written IngredientNutrientValues::setValue(qint64 idPr
                   {valor, m_id, idPropiedad});
         return Written::Yes;
     } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("ERROR. No se pudo actualizar el Nutriente para el producto."), e.code(),
-                             e.text());
+        messages.errorScreen(e.message(QStringLiteral("ERROR. No se pudo actualizar el Nutriente para el producto.")),
+                             e.code(), e.text());
         return Written::Failed;
     }
 }
@@ -66,7 +66,7 @@ bool IngredientNutrientValues::add(qint64 idPropiedad, Messages& messages)
                   {m_id, idPropiedad});
         return true;
     } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+        messages.errorScreen(e.message(QStringLiteral("No es posible grabar el Registro")), e.code(), e.text());
         return false;
     }
 }
@@ -81,7 +81,7 @@ bool IngredientNutrientValues::remove(qint64 idPropiedad, const QString& nombre,
                   {m_id, idPropiedad});
         return true;
     } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible eliminar el Registro"), e.code(), e.text());
+        messages.errorScreen(e.message(QStringLiteral("No es posible eliminar el Registro")), e.code(), e.text());
         return false;
     }
 }

@@ -3,6 +3,7 @@
 #include "catalog/ingredient_catalog.h"
 #include "catalog/nutrient_list_screen.h"
 #include "catalog/screen_kit.h"
+#include "common/command_words.h"
 #include "common/grid_helper.h"
 #include "common/messages.h"
 #include "common/number_format.h"
@@ -33,7 +34,7 @@ IngredientValuesScreen::IngredientValuesScreen(AppContext& ctx, Messages& messag
     setWindowTitle(caption);
 
     m_filter = ScreenKit::box(this, QStringLiteral("Text1"));
-    auto* buscar = ScreenKit::button(this, QStringLiteral("Command1"), QStringLiteral("&Buscar"));
+    auto* buscar = ScreenKit::button(this, QStringLiteral("Command1"), CommandWords::buscar());
     NumericInput::onEnter(m_filter, [this] { list(); });
     connect(buscar, &QPushButton::clicked, this, &IngredientValuesScreen::list);
     auto* top = new QHBoxLayout;
@@ -63,10 +64,10 @@ IngredientValuesScreen::IngredientValuesScreen(AppContext& ctx, Messages& messag
     // Installed after the numeric behaviour, so Enter and Esc are seen here first.
     m_editor->installEventFilter(this);
 
-    auto* nuevo = ScreenKit::button(this, QStringLiteral("cmdNuevo"), QStringLiteral("&Nuevo"));
-    auto* editar = ScreenKit::button(this, QStringLiteral("cmdEditar"), QStringLiteral("&Editar"));
-    auto* eliminar = ScreenKit::button(this, QStringLiteral("cmdDelete"), QStringLiteral("Eli&minar"));
-    auto* cerrar = ScreenKit::button(this, QStringLiteral("cmdClose"), QStringLiteral("&Salir"));
+    auto* nuevo = ScreenKit::button(this, QStringLiteral("cmdNuevo"), CommandWords::nuevo());
+    auto* editar = ScreenKit::button(this, QStringLiteral("cmdEditar"), CommandWords::editar());
+    auto* eliminar = ScreenKit::button(this, QStringLiteral("cmdDelete"), CommandWords::eliminar());
+    auto* cerrar = ScreenKit::button(this, QStringLiteral("cmdClose"), CommandWords::salir());
     connect(nuevo, &QPushButton::clicked, this, &IngredientValuesScreen::addNutrient);
     connect(editar, &QPushButton::clicked, this, [this] { startEdit(m_grid->currentRow()); });
     connect(eliminar, &QPushButton::clicked, this, &IngredientValuesScreen::deleteNutrient);
@@ -167,7 +168,7 @@ IngredientValuesScreen::EditEnd IngredientValuesScreen::endEdit(const QString& t
     if (typed && m_edit.oldValue && *typed == *m_edit.oldValue) decision = Discard;
     if (decision == Undecided) {
         const QString shown =
-            typed ? NumberFormat::format(*typed, QStringLiteral("#########0.00###"), m_ctx.gSepDecimal) : text;
+            typed ? NumberFormat::formatVisible(*typed, QStringLiteral("#########0.00###"), m_ctx.gSepDecimal) : text;
         decision = m_messages.question(QStringLiteral("Desea Grabar el Valor ") + shown +
                                        QStringLiteral(" para el Nutriente ") + m_edit.nombre + QStringLiteral(" ?"))
                        ? Save

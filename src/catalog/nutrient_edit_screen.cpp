@@ -28,6 +28,9 @@ NutrientEditScreen::NutrientEditScreen(AppContext& ctx, Messages& messages, std:
     m_unidad->addItems({"%", "mg", "PPM"});
     StoredText::limit(m_nombre, ColumnLength::kNombre);
     StoredText::limit(m_unidad, ColumnLength::kUnidad);
+    // Wide enough for a unit as long as the column holds ("mEq/100 g MS"), not just for "Mcal".
+    m_unidad->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_unidad->setMinimumContentsLength(ColumnLength::kUnidad);
     NumericInput::enterMovesOn(m_nombre);
     NumericInput::enterMovesOn(m_unidad);
 
@@ -39,7 +42,7 @@ NutrientEditScreen::NutrientEditScreen(AppContext& ctx, Messages& messages, std:
     form->setColumnStretch(1, 1);
 
     auto* buttons = ScreenKit::editButtons(
-        this, [this] { restore(); }, [this] { save(); });
+        this, [this] { restore(); }, [this] { save(); }, m_unidad);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

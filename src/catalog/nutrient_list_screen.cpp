@@ -2,6 +2,7 @@
 
 #include "catalog/catalog_reports.h"
 #include "catalog/nutrient_edit_screen.h"
+#include "common/command_words.h"
 #include "common/numeric_input.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
@@ -25,8 +26,8 @@ NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, List
 
     m_descripcion = ScreenKit::box(this, QStringLiteral("Text1"));
     NumericInput::onEnter(m_descripcion, [this] { search(); });
-    auto* buscar = commandButton(Command::Search, QStringLiteral("&Buscar"));
-    auto* limpiar = commandButton(Command::Clear, QStringLiteral("Lim&piar"));
+    auto* buscar = commandButton(Command::Search, CommandWords::buscar());
+    auto* limpiar = commandButton(Command::Clear, CommandWords::limpiar());
     auto* top = new QHBoxLayout;
     top->addWidget(ScreenKit::typePicture(this, typePicture));
     top->addWidget(ScreenKit::label(this, QStringLiteral("&Descripción"), m_descripcion));
@@ -37,13 +38,13 @@ NutrientListScreen::NutrientListScreen(AppContext& ctx, Messages& messages, List
     createGrid(
         {{QString(), 0}, {QStringLiteral("Descripción"), GridHelper::kRestOfWidth}, {QStringLiteral("Unidad"), 1000}});
 
-    auto* nuevo = commandButton(Command::New, QStringLiteral("&Nuevo"));
-    auto* editar = commandButton(Command::Edit, QStringLiteral("&Editar"));
-    auto* eliminar = commandButton(Command::Delete, QStringLiteral("Eli&minar"));
-    auto* imprimir = ScreenKit::button(this, QStringLiteral("cmdImprimir"), QStringLiteral("&Imprimir"));
+    auto* nuevo = commandButton(Command::New, CommandWords::nuevo());
+    auto* editar = commandButton(Command::Edit, CommandWords::editar());
+    auto* eliminar = commandButton(Command::Delete, CommandWords::eliminar());
+    auto* imprimir = ScreenKit::button(this, QStringLiteral("cmdImprimir"), CommandWords::imprimir());
     connect(imprimir, &QPushButton::clicked, this, &NutrientListScreen::print);
-    auto* seleccionar = commandButton(Command::Select, QStringLiteral("&Seleccionar"));
-    auto* cerrar = commandButton(Command::Close, QStringLiteral("Sa&lir"));
+    auto* seleccionar = commandButton(Command::Select, CommandWords::seleccionar());
+    auto* cerrar = commandButton(Command::Close, CommandWords::salir());
     arrange(top, {nuevo, editar, eliminar, imprimir, seleccionar, cerrar});
     resize(640, 480);
 

@@ -1,6 +1,8 @@
 #include "catalog/screen_kit.h"
 
+#include "common/command_words.h"
 #include "common/grid_helper.h"
+#include "common/numeric_input.h"
 #include "common/vb_colors.h"
 
 #include <QDialog>
@@ -71,17 +73,21 @@ QLabel* ScreenKit::typePicture(QWidget* parent, const QPixmap& picture)
 
 void ScreenKit::showDbError(Messages& messages, const DbError& error)
 {
-    messages.errorScreen(QStringLiteral("Se ha producido un error"), error.code(), error.text());
+    messages.errorScreen(error.message(QStringLiteral("Se ha producido un error")), error.code(), error.text());
 }
 
-QHBoxLayout* ScreenKit::editButtons(QDialog* screen, std::function<void()> cancel, std::function<void()> save)
+QHBoxLayout* ScreenKit::editButtons(QDialog* screen, std::function<void()> cancel, std::function<void()> save,
+                                    QWidget* lastBox)
 {
-    auto* cancelar = button(screen, QStringLiteral("cmdRefresh"), QStringLiteral("C&ancelar"));
-    auto* grabar = button(screen, QStringLiteral("cmdUpdate"), QStringLiteral("&Grabar"));
-    auto* cerrar = button(screen, QStringLiteral("cmdClose"), QStringLiteral("&Salir"));
+    auto* cancelar = button(screen, QStringLiteral("cmdRefresh"), CommandWords::cancelar());
+    auto* grabar = button(screen, QStringLiteral("cmdUpdate"), CommandWords::grabar());
+    auto* cerrar = button(screen, QStringLiteral("cmdClose"), CommandWords::salir());
     QObject::connect(cancelar, &QPushButton::clicked, screen, std::move(cancel));
     QObject::connect(grabar, &QPushButton::clicked, screen, std::move(save));
     QObject::connect(cerrar, &QPushButton::clicked, screen, &QDialog::reject);
+    // Tab goes on in the screen's order (to "Cancelar"); Enter, the user's way of saying "done", to
+    // "Grabar", where a second Enter saves.
+    NumericInput::enterMovesTo(lastBox, grabar);
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(cancelar);

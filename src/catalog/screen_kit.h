@@ -33,8 +33,9 @@ public:
     static void showDbError(Messages& messages, const DbError& error);
 
     // An edit screen's "Cancelar", "Grabar" and "Salir" (which closes through `screen`'s reject()),
-    // on the right of a row.
-    static QHBoxLayout* editButtons(QDialog* screen, std::function<void()> cancel, std::function<void()> save);
+    // on the right of a row. Enter in `lastBox` moves to "Grabar", the screen's default action.
+    static QHBoxLayout* editButtons(QDialog* screen, std::function<void()> cancel, std::function<void()> save,
+                                    QWidget* lastBox);
     // The question an edit screen asks when closed with changes; true for Yes.
     static bool askToSave(Messages& messages);
     // Reads the row an edit screen opens on; a missing row or a failed read is reported, and gives none.

@@ -2,6 +2,7 @@
 
 #include "rounding/decimal_rounding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -71,6 +72,37 @@ QString NumberFormat::format(double value, const QString& pattern, QChar sep)
         }
     }
     return out;
+}
+
+QString NumberFormat::formatVisible(double value, const QString& pattern, QChar sep, int significant)
+{
+    const QString usual = format(value, pattern, sep);
+    if (value == 0.0 || !std::isfinite(value)) return usual;
+    for (QChar c : usual)
+        if (c.isDigit() && c != u'0') return usual;
+    // Every digit shown is 0: widen the fraction with optional digits, just enough for the
+    // significant ones, after the pattern's own.
+    const double shown = pattern.contains(u'%') ? value * 100.0 : value;
+    const int leadingZeros = -static_cast<int>(std::floor(std::log10(std::fabs(shown)))) - 1;
+    const int decimals = leadingZeros + std::max(1, significant);
+    const int point = pattern.indexOf(u'.');
+    int lastPlaceholder = -1;
+    int fractionDigits = 0;
+    for (int i = 0; i < pattern.size(); ++i) {
+        if (!isPlaceholder(pattern[i])) continue;
+        lastPlaceholder = i;
+        if (point >= 0 && i > point) ++fractionDigits;
+    }
+    if (lastPlaceholder < 0 || decimals <= fractionDigits) return usual;
+    QString widened = pattern;
+    const QString extra(decimals - fractionDigits, u'#');
+    if (point >= 0 && lastPlaceholder > point)
+        widened.insert(lastPlaceholder + 1, extra);
+    else if (point >= 0)
+        widened.insert(point + 1, extra);
+    else
+        widened.insert(lastPlaceholder + 1, u'.' + extra);
+    return format(value, widened, sep);
 }
 
 double NumberFormat::roundHalfEven(double value, int decimals)

@@ -12,6 +12,12 @@ public:
     // copied. Halves are rounded away from zero.
     static QString format(double value, const QString& pattern, QChar sep);
 
+    // As format(), except that a value other than zero which the pattern would show as zero keeps its
+    // first `significant` significant digits (trailing zeros dropped): a price per mg of 0.00004 with
+    // "0.0000" is "0,00004", not "0,0000", so that a small value never looks lost. Any other value,
+    // zero included, is shown exactly as format() shows it.
+    static QString formatVisible(double value, const QString& pattern, QChar sep, int significant = 3);
+
     // Rounds to `decimals` places, halves to even (as opposed to format()).
     static double roundHalfEven(double value, int decimals);
 

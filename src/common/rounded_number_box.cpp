@@ -21,7 +21,7 @@ RoundedNumberBox* RoundedNumberBox::attach(QLineEdit* box, const QString& patter
 void RoundedNumberBox::setValue(std::optional<double> value)
 {
     m_held = value;
-    m_shown = value ? NumberFormat::format(*value, m_pattern, m_sep) : QString();
+    m_shown = value ? NumberFormat::formatVisible(*value, m_pattern, m_sep) : QString();
     m_box->setText(m_shown);
 }
 

@@ -1,18 +1,41 @@
 #include "data/app_context.h"
 
 #include "common/decimal_separator.h"
-#include "common/number_format.h"
+#include "data/database_check.h"
 #include "data/db_error.h"
+#include "data/schema.h"
 #include "data/statement.h"
+
+#include <sqlite3.h>
+
+namespace {
+AppContext::Failure failure(const DbError& e, bool damaged)
+{
+    return AppContext::Failure{damaged ? Messages::Icon::Error : Messages::Icon::None,
+                               QStringLiteral("Error nro.: %1\n%2").arg(e.code()).arg(e.text()), damaged, e.code(),
+                               e.text()};
+}
+} // namespace
 
 std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const QString& path, Database::OpenMode mode,
                                                      const QLocale& locale, const Database::Populate& populate)
 {
     const auto sep = detectDecimalSeparator(locale);
-    if (!sep) return Failure{Messages::Icon::Error, QStringLiteral("El separador decimal no es válido.")};
+    if (!sep) return Failure{Messages::Icon::Error, QStringLiteral("El separador decimal no es válido."), false, 0, {}};
     ctx.gSepDecimal = *sep;
     try {
         ctx.m_db = std::make_unique<Database>(path, mode, Database::defaultKey(), populate);
+    } catch (const DbError& e) {
+        return failure(e, false);
+    }
+    try {
+        if (!ctx.m_db->wasCreated()) DatabaseCheck::verify(*ctx.m_db);
+    } catch (const DbError& e) {
+        ctx.m_db.reset();
+        // Another program's lock is not damage: it is reported as any failed open.
+        return failure(e, e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB || e.code() == SQLITE_ERROR);
+    }
+    try {
         ctx.txtVersion = versionText(*ctx.m_db);
         ctx.gIdBase = 1;
         ctx.gIdCliente = 0;
@@ -23,7 +46,7 @@ std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const QStr
         }
     } catch (const DbError& e) {
         ctx.m_db.reset();
-        return Failure{Messages::Icon::None, QStringLiteral("Error nro.: %1\n%2").arg(e.code()).arg(e.text())};
+        return failure(e, false);
     }
     return std::nullopt;
 }
@@ -32,16 +55,18 @@ QString AppContext::versionText(Database& db)
 {
     Statement st(db, QStringLiteral("SELECT * FROM versionado ORDER BY idVersionado DESC"));
     if (!st.next()) return QStringLiteral("0.00.0");
-    const double app = st.value(QStringLiteral("versionapnueva")).toDouble() / 100.0;
-    const double base = st.value(QStringLiteral("versionbdnueva")).toDouble();
-    return NumberFormat::format(app, QStringLiteral("0.00"), u'.') + u'.' +
-           NumberFormat::format(base, QStringLiteral("0"), u'.');
+    return Schema::versionText(st.value(QStringLiteral("versionapnueva")).toDouble(),
+                               st.value(QStringLiteral("versionbdnueva")).toDouble());
 }
 
 bool AppContext::selectFormulationType(qint64 n)
 {
     if (n < 1 || n > 3) return false;
-    m_db->exec(QStringLiteral("update parametros set idBase =?"), {n});
+    // Writing the same value back would still rewrite the file: a start or a click that changes
+    // nothing leaves it as it was (and a read-only file opens quietly).
+    const QVariant stored = m_db->scalar(QStringLiteral("select idBase from parametros"));
+    if (!stored.isValid() || stored.isNull() || stored.toLongLong() != n)
+        m_db->exec(QStringLiteral("update parametros set idBase =?"), {n});
     gIdBase = n;
     return true;
 }

@@ -15,12 +15,23 @@ class AppContext {
 public:
     struct Failure {
         Messages::Icon icon;
-        QString text;
+        QString text; // "Error nro.: " + code + line feed + the engine's text for a database failure
+        // A file that opened but is damaged or incomplete: the error screen shows damagedText() with
+        // the engine's code and text.
+        bool damaged = false;
+        int code = 0;
+        QString engineText;
     };
+    static QString damagedText()
+    {
+        return QStringLiteral("La base de datos está dañada o incompleta\n\nNo se puede usar. El archivo se dejó "
+                              "como estaba.");
+    }
 
     // Start-up steps 1 to 7: decimal separator, connection, version text, settings. A database
     // created by this start receives `populate` (the program gives the starter library) with its
-    // schema, all or nothing. On failure returns the message to show before the program ends.
+    // schema, all or nothing. An existing file is checked first (DatabaseCheck::verify) and nothing
+    // is written to it. On failure returns the message to show before the program ends.
     static std::optional<Failure> start(AppContext& ctx, const QString& path, Database::OpenMode mode,
                                         const QLocale& locale = QLocale::system(),
                                         const Database::Populate& populate = {});
@@ -30,7 +41,8 @@ public:
     Database& conn() { return *m_db; }
     bool isOpen() const { return m_db != nullptr; }
 
-    // Selecting a formulation type: writes it to `parametros` only when it is 1, 2 or 3.
+    // Selecting a formulation type: only 1, 2 or 3 is taken and stored, and the settings row is
+    // written only when it holds another type. False for a type outside 1..3.
     bool selectFormulationType(qint64 n);
 
     QChar gSepDecimal = u'.';

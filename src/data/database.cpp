@@ -6,9 +6,13 @@
 #include "data/transaction.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,11 +46,12 @@ Database::Database(const QString& path, OpenMode mode, const QByteArray& key, co
 {
     QFileInfo info(path);
     const bool missing = !info.exists() || (info.isFile() && info.size() == 0);
-    if (missing && mode == OpenMode::ExistingOnly)
+    if (missing && mode != OpenMode::CreateIfMissing)
         throw DbError(SQLITE_CANTOPEN, QStringLiteral("No existe el archivo de base de datos: %1").arg(path));
     if (missing) QDir().mkpath(info.absolutePath());
 
-    int flags = SQLITE_OPEN_READWRITE | (missing ? SQLITE_OPEN_CREATE : 0);
+    const int flags =
+        mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (missing ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         DbError err(rc, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"));
@@ -55,7 +60,7 @@ Database::Database(const QString& path, OpenMode mode, const QByteArray& key, co
         throw err;
     }
     sqlite3_extended_result_codes(m_db, 0);
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_busy_handler(m_db, &Database::busy, this);
     if (!key.isEmpty()) {
         rc = sqlite3_key(m_db, key.constData(), key.size());
         if (rc != SQLITE_OK) {
@@ -69,7 +74,7 @@ Database::Database(const QString& path, OpenMode mode, const QByteArray& key, co
     try {
         // Reading the catalogue proves the key before anything is written.
         empty = scalar(QStringLiteral("select count(*) from sqlite_master")).toLongLong() == 0;
-        if (empty && mode == OpenMode::ExistingOnly)
+        if (empty && mode != OpenMode::CreateIfMissing)
             throw DbError(SQLITE_CANTOPEN, QStringLiteral("La base de datos no tiene tablas: %1").arg(path));
     } catch (...) {
         sqlite3_close(m_db);
@@ -103,12 +108,60 @@ Database::~Database()
 
 void Database::setBusyTimeout(int ms)
 {
-    sqlite3_busy_timeout(m_db, ms);
+    m_busyTimeoutMs = ms;
+}
+
+namespace {
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
+}
+} // namespace
+
+int Database::busy(void* self, int count)
+{
+    auto* db = static_cast<Database*>(self);
+    if (count == 0 || db->m_waitStarted < 0) db->m_waitStarted = monotonicMs();
+    const qint64 waited = monotonicMs() - db->m_waitStarted;
+    if (waited >= db->m_busyTimeoutMs) return 0; // give up: the statement reports the lock
+    // Short steps, so that the other program's commit is seen soon and the windows stay painted.
+    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(20, db->m_busyTimeoutMs - waited)));
+    if (db->m_waitObserver) db->m_waitObserver(static_cast<int>(monotonicMs() - db->m_waitStarted));
+    return 1;
+}
+
+void Database::waitOver()
+{
+    if (m_waitStarted < 0) return;
+    m_waitStarted = -1;
+    if (m_waitObserver) m_waitObserver(-1);
+}
+
+QString Database::readOnlyReason(bool fileWritable, bool folderWritable)
+{
+    if (!fileWritable) return QStringLiteral("La base de datos no se puede grabar: el archivo es de sólo lectura.");
+    if (!folderWritable)
+        return QStringLiteral("La base de datos no se puede grabar: la carpeta que la contiene es de sólo lectura.");
+    return QString();
 }
 
 void Database::fail(int rc) const
 {
-    throw DbError(rc, QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
+    const QString text = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+    QString reason;
+    // A write refused by the system: say which of the file and its folder stands in the way.
+    if (rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN || rc == SQLITE_IOERR) {
+        const QFileInfo file(m_path);
+        reason = readOnlyReason(file.isWritable(), QFileInfo(file.absolutePath()).isWritable());
+        if (reason.isEmpty() && rc == SQLITE_READONLY)
+            reason = QStringLiteral("La base de datos no se puede grabar: se abrió sólo para consulta.");
+    }
+    throw DbError(rc, text, reason);
 }
 
 int Database::exec(const QString& sql, const QVariantList& params)

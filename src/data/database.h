@@ -13,7 +13,8 @@ class Statement;
 // The one encrypted connection. Every value reaches SQL as a bound parameter.
 class Database {
 public:
-    enum class OpenMode { ExistingOnly, CreateIfMissing };
+    // ReadOnly: an existing file, opened so that nothing can be written to it (inspection).
+    enum class OpenMode { ExistingOnly, CreateIfMissing, ReadOnly };
     // What a new database receives besides the schema and its first rows, in the same transaction.
     using Populate = std::function<void(Database&)>;
 
@@ -39,6 +40,15 @@ public:
     bool wasCreated() const { return m_created; }
     sqlite3* handle() const { return m_db; }
     void setBusyTimeout(int ms);
+    // Told while a statement waits for another program's lock: the milliseconds waited so far, every
+    // few milliseconds, then -1 once the statement goes on or gives up. The windowed program shows the
+    // wait and keeps its windows painted from here; nothing may use this connection from inside it.
+    using WaitObserver = std::function<void(int waitedMs)>;
+    void setWaitObserver(WaitObserver observer) { m_waitObserver = std::move(observer); }
+
+    // Why a write failed, in Spanish, when the file or its folder cannot be written; empty otherwise.
+    static QString readOnlyReason(bool fileWritable, bool folderWritable);
+
     // Changes whenever this connection or another program has written to the file since: what was read
     // before the same stamp is still what the file holds.
     std::pair<qint64, qint64> changeStamp();
@@ -57,8 +67,14 @@ public:
 
 private:
     void fail(int rc) const;
+    static int busy(void* self, int count);
+    // Called after every call into the engine that may have waited for a lock.
+    void waitOver();
     sqlite3* m_db = nullptr;
     QString m_path;
     bool m_created = false;
+    int m_busyTimeoutMs = kBusyTimeoutMs;
+    qint64 m_waitStarted = -1; // ms on the monotonic clock when the current wait began; -1 when none
+    WaitObserver m_waitObserver;
     friend class Statement;
 };

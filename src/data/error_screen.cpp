@@ -20,10 +20,20 @@ ErrorScreen::ErrorScreen(Messages& messages, const QString& message, int code, c
 
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
-    auto* text = new QLineEdit(message, this);
+    // The box says what failed; a paragraph after it ("\n\n"), why, in full beneath.
+    const qsizetype split = message.indexOf(QStringLiteral("\n\n"));
+    auto* text = new QLineEdit(split < 0 ? message : message.left(split), this);
     text->setObjectName(QStringLiteral("txtMensaje"));
     ReadOnlyLook::apply(text);
     text->setMinimumWidth(320);
+    text->setCursorPosition(0);
+    QLabel* reason = nullptr;
+    if (split >= 0) {
+        reason = new QLabel(message.mid(split + 2).trimmed(), this);
+        reason->setObjectName(QStringLiteral("lblMotivo"));
+        reason->setWordWrap(true);
+        reason->setMinimumWidth(320);
+    }
 
     auto* detail = new QPushButton(QStringLiteral("Detalle"), this);
     detail->setObjectName(QStringLiteral("cmdDetalle"));
@@ -33,9 +43,12 @@ ErrorScreen::ErrorScreen(Messages& messages, const QString& message, int code, c
     connect(detail, &QPushButton::clicked, this, &ErrorScreen::showDetail);
     connect(accept, &QPushButton::clicked, this, &QDialog::accept);
 
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(text);
+    if (reason) texts->addWidget(reason);
     auto* top = new QHBoxLayout;
-    top->addWidget(icon);
-    top->addWidget(text, 1);
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addLayout(texts, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(detail);

@@ -1,5 +1,6 @@
 #include "data/schema.h"
 
+#include "common/number_format.h"
 #include "data/database.h"
 
 #include <QStringList>
@@ -44,4 +45,30 @@ void Schema::create(Database& db)
     db.exec(QStringLiteral("insert into parametros (idBase, idCliente, materia_seca) values (?, ?, ?)"), {1, 0, 0});
     db.exec(QStringLiteral("insert into versionado (idVersionado, versionapnueva, versionbdnueva) values (?, ?, ?)"),
             {1, kAppVersion, kDatabaseVersion});
+}
+
+const std::vector<std::pair<QString, QStringList>>& Schema::tables()
+{
+    static const std::vector<std::pair<QString, QStringList>> tables = {
+        {QStringLiteral("productos"), {"id_producto", "codigo", "nombre", "unidad", "costo", "materia_seca", "idBase"}},
+        {QStringLiteral("propiedades"), {"id_propiedad", "nombre", "unidad"}},
+        {QStringLiteral("producto_propiedad"), {"id_producto", "id_propiedad", "valor"}},
+        {QStringLiteral("clientes"), {"idCliente", "nombre", "direccion", "localidad", "telefono", "mail"}},
+        {QStringLiteral("formulas"),
+         {"id_formula", "codigo", "producto", "cantidad", "version", "fecha_creacion", "fecha_modificacion", "tipoBase",
+          "tipoBaseNutrientes", "idBase", "idCliente"}},
+        {QStringLiteral("formula_producto"),
+         {"id_formula", "id_producto", "minimo", "maximo", "porcentaje_seca", "porcentaje_humeda", "cantidad_seca",
+          "cantidad_humeda", "materia_seca", "costo"}},
+        {QStringLiteral("formula_propiedad"), {"id_formula", "id_propiedad", "minimo", "maximo", "valor"}},
+        {QStringLiteral("parametros"), {"idBase", "idCliente", "materia_seca"}},
+        {QStringLiteral("versionado"), {"idVersionado", "versionapnueva", "versionbdnueva"}},
+    };
+    return tables;
+}
+
+QString Schema::versionText(double appVersion, double databaseVersion)
+{
+    return NumberFormat::format(appVersion / 100.0, QStringLiteral("0.00"), u'.') + u'.' +
+           NumberFormat::format(databaseVersion, QStringLiteral("0"), u'.');
 }

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
 class Database;
 
 // The nine tables, their keys and indexes, and the first rows of a new database.
@@ -10,4 +15,12 @@ public:
     static constexpr int kDatabaseVersion = 1;
 
     static void create(Database& db);
+
+    // The nine tables, each with the columns the program reads and writes, in creation order.
+    static const std::vector<std::pair<QString, QStringList>>& tables();
+
+    // A version as shown: the program's version / 100 with two decimals, ".", the database's ("2.01.1").
+    static QString versionText(double appVersion, double databaseVersion);
+    // The program's own version, the one every screen and command shows.
+    static QString programVersion() { return versionText(kAppVersion, kDatabaseVersion); }
 };

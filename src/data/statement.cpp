@@ -10,6 +10,7 @@ Statement::Statement(Database& db, const QString& sql, const QVariantList& param
 {
     const QByteArray utf8 = sql.toUtf8();
     int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), utf8.size(), &m_stmt, nullptr);
+    db.waitOver();
     if (rc != SQLITE_OK) db.fail(rc);
     for (int i = 0; i < params.size(); ++i) bind(i + 1, params[i]);
 }
@@ -58,6 +59,7 @@ void Statement::bind(int index, const QVariant& value)
 bool Statement::next()
 {
     int rc = sqlite3_step(m_stmt);
+    m_db.waitOver();
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     // The step's own code; sqlite3_reset reports the detailed one on legacy interfaces.

@@ -109,4 +109,12 @@ struct CatalogueValues {
     };
     std::vector<std::pair<qint64, Ingredient>> ingredients; // ascending id_producto
     const Ingredient* find(qint64 idProducto) const;
+    // The unit of each of the formula's nutrients, by id_propiedad.
+    std::vector<std::pair<qint64, QString>> unidades;
+    QString unidad(qint64 idPropiedad) const
+    {
+        for (const auto& [id, u] : unidades)
+            if (id == idPropiedad) return u;
+        return QString();
+    }
 };

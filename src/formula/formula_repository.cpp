@@ -9,6 +9,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -18,6 +19,17 @@ std::optional<double> optDouble(const QVariant& v)
     bool ok = false;
     const double d = v.toDouble(&ok);
     return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+// A catalogue number as stored: a value that is not a number (text typed into the file by another
+// tool) reads as NaN, which the formulation refuses naming it, instead of as 0.
+std::optional<double> catalogueNumber(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong;
+    return number && ok ? d : std::numeric_limits<double>::quiet_NaN();
 }
 
 QVariant stored(const std::optional<double>& v)
@@ -217,13 +229,20 @@ CatalogueValues FormulaRepository::catalogue(Database& db, const Formula& formul
         st.reset();
         st.bind(idParam, id);
         while (st.next()) {
-            ing.materia_seca = optDouble(st.value(0));
-            ing.costo = optDouble(st.value(1));
+            ing.materia_seca = catalogueNumber(st.value(0));
+            ing.costo = catalogueNumber(st.value(1));
             if (st.isNull(2) || st.isNull(3)) continue;
             const qint64 nutrient = st.value(2).toLongLong();
-            if (byKey || wanted.contains(nutrient)) ing.valores.push_back({nutrient, st.value(3).toDouble()});
+            if (byKey || wanted.contains(nutrient)) ing.valores.push_back({nutrient, *catalogueNumber(st.value(3))});
         }
         out.ingredients.push_back({id, std::move(ing)});
+    }
+    // The units bound the contents and limits the formulation accepts.
+    Statement units(db, QStringLiteral("select unidad from propiedades where id_propiedad=?"));
+    for (const NutrientLine& n : formula.nutrients) {
+        units.reset();
+        units.bind(1, n.id);
+        out.unidades.push_back({n.id, units.next() ? units.value(0).toString() : QString()});
     }
     return out;
 }

@@ -31,6 +31,22 @@ QString impossible(double v, QChar sep)
     return text;
 }
 
+// "mínimo" or "máximo": which of the two limits of the refusal holds the value at fault.
+QString whichLimit(const opt::Refusal& r)
+{
+    return r.minimo && *r.minimo == r.value ? QStringLiteral("mínimo") : QStringLiteral("máximo");
+}
+
+// "0 y 100 %": the plausible range with the nutrient's unit.
+QString rangeText(const opt::Refusal& r, QChar sep)
+{
+    const QString unit = QString::fromStdString(r.unidad).trimmed();
+    QString text = NumberFormat::format(r.range.lowest, QStringLiteral("0"), sep) + QStringLiteral(" y ") +
+                   NumberFormat::format(r.range.highest, QStringLiteral("0"), sep);
+    if (!unit.isEmpty()) text += u' ' + unit;
+    return text;
+}
+
 Notice errorNotice(const QString& text, bool focus = false)
 {
     return Notice{Messages::Icon::Error, text, Messages::defaultTitle(), focus};
@@ -85,6 +101,18 @@ Notice FormulationNotices::refusal(const opt::Refusal& r, const Formula& f, QCha
     case K::ImpossibleIngredientLimit:
         return cancelled(QStringLiteral("El límite del ingrediente <%1> no es un valor posible: %2")
                              .arg(ingredient, impossible(r.value, sep)));
+    case K::NegativeCost:
+        return cancelled(QStringLiteral("El precio del ingrediente <%1> no puede ser negativo: %2")
+                             .arg(ingredient, impossible(r.value, sep)));
+    case K::NegativeIngredientLimit:
+        return cancelled(QStringLiteral("El %1 del ingrediente <%2> no puede ser negativo: %3")
+                             .arg(whichLimit(r), ingredient, impossible(r.value, sep)));
+    case K::NutrientValueOutOfRange:
+        return cancelled(QStringLiteral("El contenido de <%1> del ingrediente <%2> debe estar entre %3: %4")
+                             .arg(nutrient, ingredient, rangeText(r, sep), impossible(r.value, sep)));
+    case K::NutrientLimitOutOfRange:
+        return cancelled(QStringLiteral("El %1 de la propiedad <%2> debe estar entre %3: %4")
+                             .arg(whichLimit(r), nutrient, rangeText(r, sep), impossible(r.value, sep)));
     case K::NutrientWithoutLimits:
         return plain(QStringLiteral("Debe ingresar un valor mínimo o máximo para la propiedad <%1>").arg(nutrient));
     case K::NutrientMaximumNotAboveMinimum:

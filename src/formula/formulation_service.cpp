@@ -37,6 +37,7 @@ opt::FormulationInput optimizerInput(const Formula& formula, const CatalogueValu
         row.nombre = n.nombre.toStdString();
         row.minimo = n.minimo;
         row.maximo = n.maximo;
+        row.unidad = catalogue.unidad(n.id).toStdString();
         in.propiedades.push_back(row);
     }
     return in;

@@ -1,5 +1,7 @@
 #include "mainwindow/about_screen.h"
 
+#include "data/schema.h"
+
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,7 +21,7 @@ AboutScreen::AboutScreen(QWidget* parent) : QDialog(parent)
         new QLabel(QStringLiteral("Sistema de Administración y Optimización de Fórmulas de Elaboración"), m_frame);
     title->setObjectName(QStringLiteral("lblTitulo"));
     title->setWordWrap(true);
-    auto* version = new QLabel(QStringLiteral("Versión 2.00.1"), m_frame);
+    auto* version = new QLabel(QStringLiteral("Versión ") + Schema::programVersion(), m_frame);
     version->setObjectName(QStringLiteral("lblVersion"));
     auto* texts = new QVBoxLayout;
     texts->addWidget(title);

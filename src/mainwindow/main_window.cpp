@@ -194,7 +194,7 @@ void MainWindow::selectFormulationType(qint64 n)
     try {
         m_ctx.selectFormulationType(n);
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("No es posible grabar el Registro")), e.code(), e.text());
         written = false;
     }
     // The pictures show the type in force: after a failed write, the one that was.

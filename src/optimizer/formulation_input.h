@@ -36,6 +36,8 @@ struct NutrientRow {
     std::string nombre;
     std::optional<double> minimo;
     std::optional<double> maximo;
+    // The catalogue's unit of the nutrient: it bounds the contents and limits the checks accept.
+    std::string unidad{};
 };
 
 // Everything "Formular Mínimo Costo" reads from the workspace and the catalogue.

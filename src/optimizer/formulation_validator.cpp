@@ -1,5 +1,6 @@
 #include "optimizer/formulation_validator.h"
 
+#include "optimizer/plausible_range.h"
 #include "rounding/decimal_rounding.h"
 
 #include <cmath>
@@ -41,12 +42,14 @@ std::optional<Refusal> checkNutrient(const NutrientRow& row)
 }
 
 // Numbers no feed can have would reach the solver as overflow or NaN and come back as a wrong
-// optimum or a meaningless verdict; they are refused naming the row.
+// optimum or a meaningless verdict; numbers no feed of this kind can have (a negative price, a
+// percent above 100) would end in an infeasible verdict that names no row. Both are refused naming it.
 std::optional<Refusal> checkSizes(const FormulationInput& input)
 {
     for (const IngredientRow& row : input.productos) {
         if (!possible(row.costo_humeda))
             return refusal(RefusalKind::ImpossibleCost, row.id_producto, 0, row.costo_humeda);
+        if (row.costo_humeda < 0.0) return refusal(RefusalKind::NegativeCost, row.id_producto, 0, row.costo_humeda);
         // The dry-matter price is derived; a dry matter of 0 is reported by its own check below.
         const bool dryPriced = input.vSecaIng && row.materia_seca && *row.materia_seca > 0.0;
         if (dryPriced && !possible(row.costo_seca))
@@ -54,25 +57,50 @@ std::optional<Refusal> checkSizes(const FormulationInput& input)
         if (row.materia_seca && (!std::isfinite(*row.materia_seca) || *row.materia_seca > 100.0))
             return refusal(RefusalKind::ImpossibleDryMatter, row.id_producto, 0, *row.materia_seca);
         for (const auto& limit : {row.minimo, row.maximo}) {
-            if (limit && !possible(*limit))
-                return Refusal{
-                    RefusalKind::ImpossibleIngredientLimit, row.id_producto, 0, *limit, row.minimo, row.maximo};
+            if (limit && (!possible(*limit) || *limit < 0.0))
+                return Refusal{possible(*limit) ? RefusalKind::NegativeIngredientLimit
+                                                : RefusalKind::ImpossibleIngredientLimit,
+                               row.id_producto,
+                               0,
+                               *limit,
+                               row.minimo,
+                               row.maximo};
         }
     }
     for (const NutrientRow& nutrient : input.propiedades) {
+        const PlausibleRange range = plausibleRange(nutrient.unidad, nutrient.nombre);
+        auto outside = [&range](double v) { return v < range.lowest || v > range.highest; };
+        const PlausibleRange contents{range.lowest, range.highestContent, range.highestContent};
+        auto outsideContents = [&contents](double v) { return v < contents.lowest || v > contents.highest; };
         for (const auto& limit : {nutrient.minimo, nutrient.maximo}) {
-            if (limit && !possible(*limit))
+            if (!limit) continue;
+            if (!possible(*limit))
                 return Refusal{RefusalKind::ImpossibleNutrientLimit,
                                0,
                                nutrient.id_propiedad,
                                *limit,
                                nutrient.minimo,
                                nutrient.maximo};
+            if (outside(*limit))
+                return Refusal{RefusalKind::NutrientLimitOutOfRange,
+                               0,
+                               nutrient.id_propiedad,
+                               *limit,
+                               nutrient.minimo,
+                               nutrient.maximo,
+                               range,
+                               nutrient.unidad};
         }
         for (const IngredientRow& row : input.productos) {
             const auto v = input.findValor(row.id_producto, nutrient.id_propiedad);
             if (v && !possible(*v))
                 return refusal(RefusalKind::ImpossibleNutrientValue, row.id_producto, nutrient.id_propiedad, *v);
+            if (v && outsideContents(*v)) {
+                Refusal r = refusal(RefusalKind::NutrientValueOutOfRange, row.id_producto, nutrient.id_propiedad, *v);
+                r.range = contents;
+                r.unidad = nutrient.unidad;
+                return r;
+            }
         }
     }
     return std::nullopt;

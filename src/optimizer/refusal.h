@@ -1,7 +1,10 @@
 #pragma once
 
+#include "optimizer/plausible_range.h"
+
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace kornalia::optimizer {
 
@@ -17,6 +20,10 @@ enum class RefusalKind {
     ImpossibleNutrientValue,   // a catalogue content that is not finite or out of range
     ImpossibleNutrientLimit,   // a nutrient limit that is not finite or out of range
     ImpossibleIngredientLimit, // an ingredient limit that is not finite or out of range
+    NegativeCost,              // a price below 0
+    NegativeIngredientLimit,   // an ingredient minimum or maximum below 0
+    NutrientValueOutOfRange,   // a content outside the nutrient's plausible range (`range`)
+    NutrientLimitOutOfRange,   // a nutrient limit outside its plausible range (`range`)
     NutrientWithoutLimits,
     NutrientMaximumNotAboveMinimum,
     NutrientLimitsTooClose,
@@ -33,12 +40,16 @@ struct Refusal {
     double value = 0.0;            // the number at fault (Q, a cost, a content, a limit)
     std::optional<double> minimo;  // the limits concerned, when the refusal is about a pair of limits
     std::optional<double> maximo;
+    // For the out-of-range kinds: the range the value must lie in, and the nutrient's unit.
+    PlausibleRange range{};
+    std::string unidad{};
 
-    bool operator==(const Refusal&) const = default;
+    bool operator==(const Refusal& o) const
+    {
+        return kind == o.kind && id_producto == o.id_producto && id_propiedad == o.id_propiedad && value == o.value &&
+               minimo == o.minimo && maximo == o.maximo && range.lowest == o.range.lowest &&
+               range.highest == o.range.highest && unidad == o.unidad;
+    }
 };
-
-// Largest size a cost, content or limit of a real feed can have in any unit in use (vitamins are
-// counted up to about 1e7 UI/kg): anything beyond is a typing or import fault, not data.
-constexpr double kLargestValue = 1e9;
 
 } // namespace kornalia::optimizer

@@ -1,5 +1,6 @@
 #include "register/formula_header_screen.h"
 
+#include "common/command_words.h"
 #include "common/messages.h"
 #include "common/numeric_input.h"
 #include "common/read_only_look.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -35,7 +37,7 @@ FormulaHeaderScreen::FormulaHeaderScreen(AppContext& ctx, Messages& messages, co
     m_version = box(QStringLiteral("txtVersion"), form.versionShown(), true);
     m_cliente = box(QStringLiteral("txtCliente"), form.cliente, true);
     m_ultimo = box(QStringLiteral("txtUltimo"), form.ultimo, true);
-    m_nuevaVersion = new QCheckBox(QStringLiteral("Guardar una nueva Versión de la Fórmula"), this);
+    m_nuevaVersion = new QCheckBox(QStringLiteral("Guardar una nueva &Versión de la Fórmula"), this);
     m_nuevaVersion->setObjectName(QStringLiteral("chkNuevaVersion"));
     m_nuevaVersion->setEnabled(!form.nuevo);
     connect(m_nuevaVersion, &QCheckBox::toggled, this, [this](bool on) {
@@ -45,8 +47,9 @@ FormulaHeaderScreen::FormulaHeaderScreen(AppContext& ctx, Messages& messages, co
 
     auto* clienteRow = new QHBoxLayout;
     clienteRow->addWidget(m_cliente, 1);
+    QPushButton* pick = nullptr;
     if (m_pickCustomer) {
-        auto* pick = new QPushButton(QStringLiteral("..."), this);
+        pick = new QPushButton(QStringLiteral("..."), this);
         pick->setObjectName(QStringLiteral("cmdCliente"));
         pick->setAutoDefault(false);
         pick->setMaximumWidth(32);
@@ -54,19 +57,24 @@ FormulaHeaderScreen::FormulaHeaderScreen(AppContext& ctx, Messages& messages, co
         clienteRow->addWidget(pick);
     }
 
+    auto label = [this](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        return l;
+    };
     auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("Código"), m_codigo);
+    fields->addRow(label(QStringLiteral("&Código"), m_codigo), m_codigo);
     if (form.nuevo) fields->addRow(QStringLiteral("Último"), m_ultimo);
-    fields->addRow(QStringLiteral("Producto"), m_producto);
+    fields->addRow(label(QStringLiteral("&Producto"), m_producto), m_producto);
     fields->addRow(QStringLiteral("Versión"), m_version);
-    fields->addRow(QStringLiteral("Cliente"), clienteRow);
+    fields->addRow(label(pick ? QStringLiteral("C&liente") : QStringLiteral("Cliente"), pick), clienteRow);
     fields->addRow(QString(), m_nuevaVersion);
     if (!form.nuevo) m_ultimo->hide();
 
-    auto* grabar = new QPushButton(QStringLiteral("Grabar"), this);
+    auto* grabar = new QPushButton(CommandWords::grabar(), this);
     grabar->setObjectName(QStringLiteral("cmdGrabar"));
     grabar->setAutoDefault(false);
-    auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    auto* cancelar = new QPushButton(CommandWords::cancelar(), this);
     cancelar->setObjectName(QStringLiteral("cmdCancelar"));
     cancelar->setAutoDefault(false);
     connect(grabar, &QPushButton::clicked, this, &FormulaHeaderScreen::grabar);
@@ -78,6 +86,16 @@ FormulaHeaderScreen::FormulaHeaderScreen(AppContext& ctx, Messages& messages, co
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addLayout(buttons);
+    // Tab follows the screen from top to bottom; Enter in the last box the user types in goes to
+    // "Grabar" (the customer and the new version are chosen, not typed).
+    QWidget* order[] = {m_codigo, m_producto, pick, m_nuevaVersion, grabar, cancelar};
+    QWidget* previous = nullptr;
+    for (QWidget* w : order) {
+        if (!w) continue;
+        if (previous) setTabOrder(previous, w);
+        previous = w;
+    }
+    NumericInput::enterMovesTo(m_producto, grabar);
     setMinimumWidth(460);
     StoredText::reportTooLong(m_messages, {{m_producto, QStringLiteral("Producto"), ColumnLength::kNombre}});
     (form.nuevo ? m_codigo : m_producto)->setFocus();
@@ -91,7 +109,7 @@ std::optional<FormulaHeaderForm> FormulaHeaderScreen::ask(AppContext& ctx, Messa
     try {
         form = FormulaHeader::load(ctx.conn(), idFormula, ctx.gIdBase, ctx.gIdCliente, &error);
     } catch (const DbError& e) {
-        messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+        messages.errorScreen(e.message(QStringLiteral("No es posible grabar el Registro")), e.code(), e.text());
         return std::nullopt;
     }
     if (!form) {
@@ -111,7 +129,7 @@ void FormulaHeaderScreen::grabar()
     try {
         failure = FormulaHeader::validate(m_ctx.conn(), m_form, m_ctx.gIdBase);
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("No es posible grabar el Registro")), e.code(), e.text());
         return;
     }
     if (failure) {
@@ -129,7 +147,7 @@ void FormulaHeaderScreen::pickCustomer()
     try {
         m_form.cliente = FormulaHeader::customerName(m_ctx.conn(), id);
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("Se ha producido un error")), e.code(), e.text());
         return;
     }
     m_form.idCliente = id;

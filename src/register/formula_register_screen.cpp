@@ -1,5 +1,6 @@
 #include "register/formula_register_screen.h"
 
+#include "common/command_words.h"
 #include "common/date_format.h"
 #include "common/grid_helper.h"
 #include "common/messages.h"
@@ -39,27 +40,34 @@ FormulaRegisterScreen::FormulaRegisterScreen(AppContext& ctx, Messages& messages
         b->installEventFilter(this);
         return b;
     };
+    // A field's label takes the user to it with its Alt letter.
+    auto label = [this](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        return l;
+    };
     // The boxes are made one by one, in the order Tab visits them.
-    auto row = [&](int r, const QString& label, const char* from, const char* to) {
-        fields->addWidget(new QLabel(label, this), r, 0);
-        fields->addWidget(box(from), r, 1);
+    auto row = [&](int r, const QString& text, const char* from, const char* to) {
+        QLineEdit* first = box(from);
+        fields->addWidget(label(text, first), r, 0);
+        fields->addWidget(first, r, 1);
         fields->addWidget(new QLabel(QStringLiteral("a"), this), r, 2);
         fields->addWidget(box(to), r, 3);
     };
-    row(0, QStringLiteral("Código"), "txtCodigoDesde", "txtCodigoHasta");
+    row(0, QStringLiteral("&Código"), "txtCodigoDesde", "txtCodigoHasta");
     auto* producto = box("txtProducto");
-    fields->addWidget(new QLabel(QStringLiteral("Producto"), this), 1, 0);
+    fields->addWidget(label(QStringLiteral("Pr&oducto"), producto), 1, 0);
     fields->addWidget(producto, 1, 1, 1, 3);
-    row(2, QStringLiteral("Creación"), "txtCreacionDesde", "txtCreacionHasta");
-    row(3, QStringLiteral("Modificación"), "txtModificacionDesde", "txtModificacionHasta");
+    row(2, QStringLiteral("C&reación"), "txtCreacionDesde", "txtCreacionHasta");
+    row(3, QStringLiteral("Mo&dificación"), "txtModificacionDesde", "txtModificacionHasta");
     for (const char* d : kDateFields) field(d)->setPlaceholderText(QStringLiteral("dd/mm/aaaa"));
 
-    auto picker = [&](int r, const QString& label, const char* name, const char* button, bool ingredient) {
+    auto picker = [&](int r, const QString& text, const char* name, const char* button, bool ingredient) {
         auto* b = box(name);
         ReadOnlyLook::apply(b);
-        fields->addWidget(new QLabel(label, this), r, 0);
-        fields->addWidget(b, r, 1, 1, 2);
         auto* dots = new QPushButton(QStringLiteral("..."), this);
+        fields->addWidget(label(text, dots), r, 0);
+        fields->addWidget(b, r, 1, 1, 2);
         dots->setObjectName(QString::fromLatin1(button));
         dots->setAutoDefault(false);
         dots->setMaximumWidth(32);
@@ -67,12 +75,12 @@ FormulaRegisterScreen::FormulaRegisterScreen(AppContext& ctx, Messages& messages
         fields->addWidget(dots, r, 3, Qt::AlignLeft);
     };
     if (m_services.pickNutrient) {
-        picker(4, QStringLiteral("Nutriente"), "txtNutriente", "cmdNutriente", false);
-        row(5, QStringLiteral("Valor"), "txtValorDesde", "txtValorHasta");
+        picker(4, QStringLiteral("Nu&triente"), "txtNutriente", "cmdNutriente", false);
+        row(5, QStringLiteral("&Valor"), "txtValorDesde", "txtValorHasta");
         NumericInput::attach(field("txtValorDesde"), m_ctx.gSepDecimal);
         NumericInput::attach(field("txtValorHasta"), m_ctx.gSepDecimal);
     }
-    if (m_services.pickIngredient) picker(6, QStringLiteral("Ingrediente"), "txtIngrediente", "cmdIngrediente", true);
+    if (m_services.pickIngredient) picker(6, QStringLiteral("In&grediente"), "txtIngrediente", "cmdIngrediente", true);
     m_cliente = new QComboBox(this);
     m_cliente->setObjectName(QStringLiteral("cboCliente"));
     fields->addWidget(new QLabel(QStringLiteral("Cliente"), this), 7, 0);
@@ -87,11 +95,11 @@ FormulaRegisterScreen::FormulaRegisterScreen(AppContext& ctx, Messages& messages
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("imgBase"));
     picture->setPixmap(basePicture);
-    auto* buscar = new QPushButton(QStringLiteral("Buscar"), this);
+    auto* buscar = new QPushButton(CommandWords::buscar(), this);
     buscar->setObjectName(QStringLiteral("cmdBuscar"));
     buscar->setAutoDefault(false);
     connect(buscar, &QPushButton::clicked, this, [this] { search(); });
-    auto* limpiar = new QPushButton(QStringLiteral("Limpiar"), this);
+    auto* limpiar = new QPushButton(CommandWords::limpiar(), this);
     limpiar->setObjectName(QStringLiteral("cmdLimpiar"));
     limpiar->setAutoDefault(false);
     connect(limpiar, &QPushButton::clicked, this, &FormulaRegisterScreen::clearFields);
@@ -129,13 +137,13 @@ FormulaRegisterScreen::FormulaRegisterScreen(AppContext& ctx, Messages& messages
         connect(b, &QPushButton::clicked, this, slot);
         buttons->addWidget(b);
     };
-    command("cmdNuevo", QStringLiteral("Nuevo"), &FormulaRegisterScreen::newFormula);
-    command("cmdEditar", QStringLiteral("Editar"), &FormulaRegisterScreen::editFormula);
-    command("cmdEliminar", QStringLiteral("Eliminar"), &FormulaRegisterScreen::deleteFormula);
-    if (m_printList) command("cmdImprimir", QStringLiteral("Imprimir"), &FormulaRegisterScreen::printFormulas);
+    command("cmdNuevo", CommandWords::nuevo(), &FormulaRegisterScreen::newFormula);
+    command("cmdEditar", CommandWords::editar(), &FormulaRegisterScreen::editFormula);
+    command("cmdEliminar", CommandWords::eliminar(), &FormulaRegisterScreen::deleteFormula);
+    if (m_printList) command("cmdImprimir", CommandWords::imprimir(), &FormulaRegisterScreen::printFormulas);
     buttons->addWidget(m_noMatches);
     buttons->addStretch();
-    auto* close = new QPushButton(QStringLiteral("Cerrar"), this);
+    auto* close = new QPushButton(CommandWords::salir(), this);
     close->setObjectName(QStringLiteral("cmdCerrar"));
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -204,7 +212,7 @@ bool FormulaRegisterScreen::search()
         m_rows = FormulaRegister::run(m_ctx.conn(), query);
         m_lastQuery = query;
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("Se ha producido un error")), e.code(), e.text());
         return false;
     }
     std::vector<QStringList> rows;
@@ -216,7 +224,7 @@ bool FormulaRegisterScreen::search()
     try {
         FormulaRegister::storeCustomer(m_ctx.conn(), c.idCliente);
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("No es posible grabar el Registro")), e.code(), e.text());
     }
     return true;
 }
@@ -253,7 +261,7 @@ void FormulaRegisterScreen::openWorkspace(qint64 id)
         workspace = std::make_unique<WorkspaceScreen>(m_ctx, m_messages, id, m_services, this);
     } catch (const DbError& e) {
         // The formula could not be read (another program holding the file, say): the register stays.
-        m_messages.errorScreen(QStringLiteral("Se ha producido un error"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("Se ha producido un error")), e.code(), e.text());
         return;
     }
     workspace->exec();
@@ -280,11 +288,13 @@ void FormulaRegisterScreen::deleteFormula()
     const QString id = GridHelper::selectedText(m_grid, 0);
     if (id.isEmpty()) return;
     const QString code = GridHelper::selectedText(m_grid, 1).trimmed();
-    if (!m_messages.question(QStringLiteral("Desea eliminar la Fórmula %1 ?").arg(code))) return;
+    // Versions share the code: the question names the one that goes.
+    const QString version = GridHelper::selectedText(m_grid, 4).trimmed();
+    if (!m_messages.question(QStringLiteral("Desea eliminar la Fórmula %1 versión %2 ?").arg(code, version))) return;
     try {
         FormulaRegister::remove(m_ctx.conn(), id.toLongLong());
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("No es posible eliminar el Registro"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("No es posible eliminar el Registro")), e.code(), e.text());
         return;
     }
     search();
@@ -297,7 +307,7 @@ void FormulaRegisterScreen::printFormulas()
     try {
         rows = FormulaRegister::run(m_ctx.conn(), m_lastQuery);
     } catch (const DbError& e) {
-        m_messages.errorScreen(QStringLiteral("No es posible grabar el Registro"), e.code(), e.text());
+        m_messages.errorScreen(e.message(QStringLiteral("No es posible grabar el Registro")), e.code(), e.text());
         return;
     }
     m_printList(this, rows);

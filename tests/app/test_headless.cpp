@@ -21,6 +21,8 @@ private slots:
     void infoPrintsState();
     void infoOnMissingFile();
     void infoOnUnreadableFile();
+    void infoOnDamagedFile_data();
+    void infoOnDamagedFile();
     void help();
     void commandHelp_data();
     void commandHelp();
@@ -34,6 +36,8 @@ private slots:
     void formulate_data();
     void formulate();
     void formulateJson();
+    void formulateJsonTypes_data();
+    void formulateJsonTypes();
     void formulateJsonQuantity_data();
     void formulateJsonQuantity();
     void formulateSave();
@@ -135,6 +139,42 @@ void TestHeadless::infoOnUnreadableFile()
     QCOMPARE(QFileInfo(path).size(), 2048);
 }
 
+void TestHeadless::infoOnDamagedFile_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("errStart");
+    QTest::newRow("8 bytes overwritten mid-file") << "bytes"
+                                                  << "Error nro.: 11\n";
+    QTest::newRow("a table missing") << "drop table formula_producto"
+                                     << "Error nro.: 1\nno such table: formula_producto";
+}
+
+// The same check as the windowed start-up: a damaged page or a missing table is reported (exit 1)
+// and the file is left as it was.
+void TestHeadless::infoOnDamagedFile()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, errStart);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kornalia.mdb"));
+    {
+        Database db(path, Database::OpenMode::CreateIfMissing, Database::defaultKey(), &StarterLibrary::fill);
+        if (damage != QStringLiteral("bytes")) db.exec(damage);
+    }
+    if (damage == QStringLiteral("bytes")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() / 2));
+        f.write("XXXXXXXX");
+    }
+    const QByteArray hash = fileHash(path);
+    const Run r = run({QStringLiteral("--database"), path, QStringLiteral("info")});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.startsWith(errStart), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(fileHash(path), hash);
+}
+
 void TestHeadless::help()
 {
     const Run r = run({QStringLiteral("--help")});
@@ -226,7 +266,10 @@ void TestHeadless::badCommandLine_data()
         << f + QStringList{"--quantity", "--save"} << "Falta el valor de --quantity";
     QTest::newRow("quantity not a number")
         << f + QStringList{"--quantity", "12abc"} << "--quantity debe ser un número: 12abc";
-    QTest::newRow("quantity with exponent") << f + QStringList{"--quantity", "1e3"} << "--quantity debe ser un número";
+    QTest::newRow("quantity beyond any number")
+        << f + QStringList{"--quantity", "1e400"} << "--quantity está fuera de rango: 1e400";
+    QTest::newRow("quantity exponent without digits")
+        << f + QStringList{"--quantity", "1e"} << "--quantity debe ser un número: 1e";
     QTest::newRow("quantity two separators")
         << f + QStringList{"--quantity", "1.000,5"} << "--quantity debe ser un número";
     QTest::newRow("type out of range") << QStringList{"--database", "DB", "formulate", "--type", "4", "--code", "10"}
@@ -248,6 +291,14 @@ void TestHeadless::badCommandLine_data()
     QTest::newRow("all with value") << f + QStringList{"--all=si"} << "--all no admite un valor";
     QTest::newRow("all twice") << all + QStringList{"--all"} << "La opción --all se indicó más de una vez";
     QTest::newRow("option twice") << f + QStringList{"--type", "2"} << "La opción --type se indicó más de una vez";
+    // --help and --version end the line.
+    QTest::newRow("version with an argument") << QStringList{"--version", "abc"} << "Argumento de más: abc";
+    QTest::newRow("version with an option") << QStringList{"--version", "--bogus"} << "Opción desconocida: --bogus";
+    QTest::newRow("help with an argument") << QStringList{"--help", "bogus"} << "Argumento de más: bogus";
+    QTest::newRow("info help with an argument")
+        << QStringList{"--database", "DB", "info", "--help", "extra"} << "Argumento de más: extra";
+    QTest::newRow("formulate help with an option")
+        << f + QStringList{"--help", "--save"} << "Opción desconocida: --save";
 }
 
 void TestHeadless::badCommandLine()
@@ -360,6 +411,35 @@ void TestHeadless::formulate_data()
                                   << "No se encontró la fórmula 77";
     QTest::newRow("quantity refused") << QStringList{QStringLiteral("--quantity"), QStringLiteral("1000.5")} << "" << 2
                                       << "La cantidad a elaborar no puede ser mayor a 1000";
+    QTest::newRow("quantity with an exponent, too large")
+        << QStringList{QStringLiteral("--quantity"), QStringLiteral("1e300")} << "" << 2
+        << "La cantidad a elaborar no puede ser mayor a 1000";
+    QTest::newRow("quantity with an exponent")
+        << QStringList{QStringLiteral("--quantity"), QStringLiteral("1.5e2")} << "" << 0 << "";
+    // Numbers no feed of the kind can have are refused naming the row; a balance may be negative.
+    QTest::newRow("content stored as text")
+        << QStringList{} << "update producto_propiedad set valor = 'abc' where id_producto = 2 and id_propiedad = 1"
+        << 2 << "El contenido de <Proteína> del ingrediente <Harina de Soja> no es un valor posible: no es un número";
+    QTest::newRow("protein 1e5 %") << QStringList{}
+                                   << "update producto_propiedad set valor = 1e5 where id_producto = 1 and "
+                                      "id_propiedad = 1"
+                                   << 2
+                                   << "El contenido de <Proteína> del ingrediente <Maíz> debe estar entre 0 y 300 %: "
+                                      "100000";
+    QTest::newRow("protein maximum 150 %")
+        << QStringList{} << "update formula_propiedad set maximo = 150 where id_propiedad = 1" << 2
+        << "El máximo de la propiedad <Proteína> debe estar entre 0 y 100 %: 150";
+    QTest::newRow("ingredient minimum -5")
+        << QStringList{} << "update formula_producto set minimo = -5 where id_producto = 3" << 2
+        << "El mínimo del ingrediente <Burlanda> no puede ser negativo: -5";
+    QTest::newRow("cost -0.5") << QStringList{} << "update formula_producto set costo = -0.5 where id_producto = 3" << 2
+                               << "El precio del ingrediente <Burlanda> no puede ser negativo: -0.5";
+    QTest::newRow("negative electrolyte balance")
+        << QStringList{}
+        << "insert into propiedades values (3, 'Balance Electrolítico', 'mEq/kg'); "
+           "insert into producto_propiedad values (1, 3, -40), (2, 3, 250), (3, 3, -15); "
+           "insert into formula_propiedad values (1, 3, -20, 300, null)"
+        << 0 << "";
     QTest::newRow("unreachable minimum") << QStringList{}
                                          << "update formula_propiedad set minimo = 60 where id_propiedad = 1" << 2
                                          << "No es posible alcanzar el Mínimo para la propiedad Proteína";
@@ -376,7 +456,8 @@ void TestHeadless::formulate()
     QFETCH(QString, stderrStart);
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
-    if (!setup.isEmpty()) t.db().exec(setup);
+    if (!setup.isEmpty())
+        for (const QString& sql : setup.split(QStringLiteral("; "))) t.db().exec(sql);
     QStringList args{QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
                      QStringLiteral("1")};
     if (!extra.contains(QStringLiteral("--code"))) args << QStringLiteral("--code") << QStringLiteral("10");
@@ -441,6 +522,74 @@ void TestHeadless::formulateJson()
         for (const char* key : {"valor1", "valor2", "valor3"}) QVERIFY2(a[QLatin1String(key)].isDouble(), key);
         if (a[QStringLiteral("tipo")].toString() == QStringLiteral("IA"))
             QVERIFY(a[QStringLiteral("sin_limite")].isBool());
+    }
+}
+
+void TestHeadless::formulateJsonTypes_data()
+{
+    // Where the key is ("" the top level, or an array or object under it), and the JSON type of its
+    // value: every figure is a number (or null where a limit may be missing).
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("type");
+    const struct {
+        const char* section;
+        const char* type;
+        std::initializer_list<const char*> keys;
+    } table[] = {
+        {"", "number", {"cantidad", "version"}},
+        {"", "string", {"codigo", "producto", "resultado", "base_ingredientes", "base_nutrientes"}},
+        {"totales",
+         "number",
+         {"cantidad_seca", "cantidad_humeda", "porcentaje_seca", "porcentaje_humeda", "costo_seca", "costo_humeda",
+          "materia_seca", "costo_total"}},
+        {"ingredientes",
+         "number",
+         {"id_producto", "materia_seca", "costo_humeda", "costo_seca", "cantidad_seca", "cantidad_humeda",
+          "porcentaje_seca", "porcentaje_humeda", "costo_total"}},
+        {"ingredientes", "number or null", {"minimo", "maximo"}},
+        {"nutrientes", "number", {"id_propiedad", "valor"}},
+        {"nutrientes", "number or null", {"minimo", "maximo"}},
+        {"analisis", "number", {"valor1", "valor2", "valor3"}},
+    };
+    for (const auto& row : table)
+        for (const char* key : row.keys)
+            QTest::addRow("%s %s", row.section, key)
+                << QString::fromLatin1(row.section) << QString::fromLatin1(key) << QString::fromLatin1(row.type);
+}
+
+void TestHeadless::formulateJsonTypes()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, type);
+    static QJsonObject root;
+    if (root.isEmpty()) {
+        TempDatabase t;
+        WorkspaceFixture::fill(t.db());
+        const Run r = run({QStringLiteral("--database"), t.path(), QStringLiteral("formulate"),
+                           QStringLiteral("--type"), QStringLiteral("1"), QStringLiteral("--code"),
+                           QStringLiteral("10"), QStringLiteral("--format"), QStringLiteral("json")});
+        QCOMPARE(r.status, 0);
+        root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    }
+    QList<QJsonObject> holders;
+    if (section.isEmpty())
+        holders << root;
+    else if (root[section].isObject())
+        holders << root[section].toObject();
+    else
+        for (const auto& v : root[section].toArray()) holders << v.toObject();
+    QVERIFY2(!holders.isEmpty(), qPrintable(section));
+    for (const QJsonObject& o : holders) {
+        QVERIFY2(o.contains(key), qPrintable(key));
+        const QJsonValue v = o[key];
+        if (type == QStringLiteral("number"))
+            QVERIFY2(v.isDouble(), qPrintable(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+        else if (type == QStringLiteral("number or null"))
+            QVERIFY2(v.isDouble() || v.isNull(), qPrintable(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+        else
+            QVERIFY2(v.isString(), qPrintable(QJsonDocument(o).toJson(QJsonDocument::Compact)));
     }
 }
 

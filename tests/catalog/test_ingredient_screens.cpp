@@ -61,6 +61,7 @@ void TestIngredientScreens::listShowsColumnsAndFormats()
 {
     TempDatabase t;
     seed(t.db());
+    t.db().exec(QStringLiteral("update productos set costo = 0.00004 where id_producto = 1")); // a price per mg
     t.ctx.gSepDecimal = u',';
     ScriptedMessages messages;
     IngredientListScreen list(t.ctx, messages, ListMode::ABM);
@@ -77,7 +78,8 @@ void TestIngredientScreens::listShowsColumnsAndFormats()
     QCOMPARE(grid->horizontalHeaderItem(1)->foreground().color(), QColor(Qt::white));
     QCOMPARE(column(grid, 2), (QStringList{"afrechillo", "Harina de Soja", "Maíz molido"}));
     QCOMPARE(column(grid, 1), (QStringList{"7", "12", "3"}));
-    QCOMPARE(column(grid, 4), (QStringList{"0,1800", "0,6123", "0,2500"}));
+    // A price that would round to zero is shown with its significant digits.
+    QCOMPARE(column(grid, 4), (QStringList{"0,1800", "0,6123", "0,00004"}));
     QVERIFY(grid->item(0, 4)->textAlignment() & Qt::AlignRight);
     QVERIFY(!child<QPushButton>(&list, "command4")->isVisibleTo(&list));
     QVERIFY(!child<QLabel>(&list, "lblNoHubo")->isVisibleTo(&list));
@@ -246,6 +248,7 @@ void TestIngredientScreens::reportHasTheListedRows()
 {
     TempDatabase t;
     seed(t.db());
+    t.db().exec(QStringLiteral("update productos set costo = 0.00004 where id_producto = 2"));
     t.ctx.gSepDecimal = u',';
     ScriptedMessages messages;
     IngredientListScreen list(t.ctx, messages, ListMode::ABM);
@@ -262,7 +265,7 @@ void TestIngredientScreens::reportHasTheListedRows()
     QCOMPARE(report.name(), QStringLiteral("repIngredientes"));
     QCOMPARE(report.rows().size(), 2u);
     QCOMPARE(report.rows()[0], (QStringList{"7", "afrechillo", "87,00", "0,18"}));
-    QCOMPARE(report.rows()[1], (QStringList{"12", "Harina de Soja", "89,50", "0,61"}));
+    QCOMPARE(report.rows()[1], (QStringList{"12", "Harina de Soja", "89,50", "0,00004"}));
     whenModal([](QWidget* w) {
         QCOMPARE(w->objectName(), QStringLiteral("repIngredientes"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Ingredientes"));
@@ -494,9 +497,10 @@ void TestIngredientScreens::numbersKeepWhatWasTyped_data()
     QTest::addColumn<QString>("typed"); // empty: the box is not touched
     QTest::addColumn<QString>("shown"); // after leaving the box
     QTest::addColumn<double>("stored");
+    // A small price stays visible in the box.
     QTest::newRow("cost per mg") << 0.25 << "Text3"
                                  << "0.00004"
-                                 << "0,0000" << 0.00004;
+                                 << "0,00004" << 0.00004;
     QTest::newRow("cost with many decimals") << 0.25 << "Text3"
                                              << "12.345678"
                                              << "12,3457" << 12.345678;
@@ -508,7 +512,7 @@ void TestIngredientScreens::numbersKeepWhatWasTyped_data()
                                     << "0,6123" << 0.61234;
     QTest::newRow("untouched tiny cost") << 0.00004 << "Text3"
                                          << ""
-                                         << "0,0000" << 0.00004;
+                                         << "0,00004" << 0.00004;
     QTest::newRow("dry matter with three decimals") << 0.25 << "Text4"
                                                     << "87.555"
                                                     << "87,56" << 87.555;

@@ -221,7 +221,7 @@ void TestValuesScreen::roundedValueKeptUnlessChanged_data()
     QTest::addColumn<double>("expected");
     QTest::newRow("left as shown") << "=" << 0.000001;
     // The text the cell shows stands for the stored value, however it came back into the box.
-    QTest::newRow("typed again as shown") << "0,00000" << 0.000001;
+    QTest::newRow("typed again as shown") << "0,000001" << 0.000001;
     QTest::newRow("zero") << "0" << 0.0;
     QTest::newRow("a new value") << "0,5" << 0.5;
 }
@@ -238,7 +238,8 @@ void TestValuesScreen::roundedValueKeptUnlessChanged()
     Screen s(t, messages);
     QVERIFY(s.ok);
     const int row = s.row("Calcio");
-    QCOMPARE(s.grid->item(row, 3)->text(), QStringLiteral("0,00000"));
+    // Shown with its significant digits, not as a lost "0,00000".
+    QCOMPARE(s.grid->item(row, 3)->text(), QStringLiteral("0,000001"));
     s.grid->setCurrentCell(row, 2);
     s.grid->setFocus();
     QTest::keyClick(s.grid, Qt::Key_Enter, Qt::KeypadModifier);

@@ -10,6 +10,8 @@ class TestCommon : public QObject {
 private slots:
     void format_data();
     void format();
+    void formatVisible_data();
+    void formatVisible();
     void roundHalfEven_data();
     void roundHalfEven();
     void parse_data();
@@ -118,6 +120,45 @@ void TestCommon::format()
     QFETCH(QString, sep);
     QFETCH(QString, expected);
     QCOMPARE(NumberFormat::format(value, pattern, sep.at(0)), expected);
+}
+
+void TestCommon::formatVisible_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    // A value the pattern would show as zero keeps three significant digits.
+    QTest::newRow("price per mg in the list") << 0.00004 << "0.0000"
+                                              << "0,00004";
+    QTest::newRow("price per mg in the report") << 0.00004 << "0.00"
+                                                << "0,00004";
+    QTest::newRow("three significant digits") << 0.0000456789 << "0.0000"
+                                              << "0,0000457";
+    QTest::newRow("content") << 0.000001 << "#####0.00000"
+                             << "0,000001";
+    QTest::newRow("negative") << -0.00004 << "0.00"
+                              << "-0,00004";
+    QTest::newRow("percent") << 0.00001 << "0.00%"
+                             << "0,001%";
+    QTest::newRow("no decimals in the pattern") << 0.3 << "0"
+                                                << "0,3";
+    // Otherwise the pattern as usual.
+    QTest::newRow("zero stays zero") << 0.0 << "0.0000"
+                                     << "0,0000";
+    QTest::newRow("rounds up to a visible digit") << 0.00005 << "0.0000"
+                                                  << "0,0001";
+    QTest::newRow("usual value") << 12.34567 << "0.0000"
+                                 << "12,3457";
+    QTest::newRow("large value with small fraction") << 1.00001 << "0.00"
+                                                     << "1,00";
+}
+
+void TestCommon::formatVisible()
+{
+    QFETCH(double, value);
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QCOMPARE(NumberFormat::formatVisible(value, pattern, u','), text);
 }
 
 void TestCommon::roundHalfEven_data()

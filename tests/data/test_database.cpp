@@ -1,6 +1,7 @@
 #include "data/app_context.h"
 #include "data/database.h"
 #include "data/db_error.h"
+#include "data/schema.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "support/database_lock.h"
@@ -37,6 +38,13 @@ private slots:
     void lockReportedAfterWaiting();
     void shortLockWaitedOut();
     void fileWithoutTablesCreatedAgain();
+    void damagedFileRefusedUntouched_data();
+    void damagedFileRefusedUntouched();
+    void schemaListMatchesCreation();
+    void readOnlyReason_data();
+    void readOnlyReason();
+    void readOnlyWriteExplained();
+    void waitObserved();
     void versionText_data();
     void versionText();
     void settingsAtStart_data();
@@ -285,6 +293,134 @@ void TestDatabase::shortLockWaitedOut()
     t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (1, 'A')"));
     tx.commit();
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from clientes")).toInt(), 1);
+}
+
+void TestDatabase::damagedFileRefusedUntouched_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("engineText"); // its start; empty: any
+    QTest::newRow("8 bytes overwritten mid-file") << "bytes" << 0 << "";
+    QTest::newRow("a table missing") << "drop table clientes" << 1 << "no such table: clientes";
+    QTest::newRow("a column missing")
+        << "alter table formula_propiedad rename to fp_old; create table formula_propiedad (id_formula integer, "
+           "id_propiedad integer, minimo real, maximo real); drop table fp_old"
+        << 1 << "no such column: valor";
+}
+
+// A damaged or incomplete file is refused before the program works on it, and left byte for byte.
+void TestDatabase::damagedFileRefusedUntouched()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, code);
+    QFETCH(QString, engineText);
+    TempDatabase t;
+    for (int i = 0; i < 300; ++i)
+        t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre, direccion) values (?, ?, ?)"),
+                    {i + 1, QStringLiteral("Cliente %1").arg(i), QString(200, u'x')});
+    const QString path = t.path();
+    t.ctx = AppContext(); // closes the connection
+    if (damage == QStringLiteral("bytes")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() / 2));
+        f.write("XXXXXXXX");
+    } else {
+        Database db(path, Database::OpenMode::ExistingOnly);
+        for (const QString& sql : damage.split(QStringLiteral("; "))) db.exec(sql);
+    }
+    const QByteArray before = fileHash(path);
+
+    AppContext ctx;
+    const auto failure = AppContext::start(ctx, path, Database::OpenMode::CreateIfMissing);
+    QVERIFY(failure);
+    QVERIFY(failure->damaged);
+    QCOMPARE(failure->icon, Messages::Icon::Error);
+    if (code) QCOMPARE(failure->code, code);
+    QVERIFY2(failure->code == 1 || failure->code == 11 || failure->code == 26, qPrintable(failure->text));
+    QVERIFY2(failure->engineText.startsWith(engineText), qPrintable(failure->engineText));
+    QVERIFY(failure->text.startsWith(QStringLiteral("Error nro.: %1\n").arg(failure->code)));
+    QVERIFY(!ctx.isOpen());
+    QCOMPARE(fileHash(path), before);
+}
+
+void TestDatabase::schemaListMatchesCreation()
+{
+    TempDatabase t;
+    QStringList created;
+    for (const auto& row : t.db().rows(QStringLiteral("select name from sqlite_master where type='table' order by "
+                                                      "rowid")))
+        created << row[0].toString();
+    QStringList listed;
+    for (const auto& [table, columns] : Schema::tables()) {
+        listed << table;
+        QStringList actual;
+        for (const auto& c : t.db().rows(QStringLiteral("pragma table_info(%1)").arg(table))) actual << c[1].toString();
+        QCOMPARE(actual, columns);
+    }
+    QCOMPARE(listed, created);
+}
+
+void TestDatabase::readOnlyReason_data()
+{
+    QTest::addColumn<bool>("fileWritable");
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file") << false << true << "La base de datos no se puede grabar: el archivo es de sólo lectura.";
+    QTest::newRow("file and folder") << false << false
+                                     << "La base de datos no se puede grabar: el archivo es de sólo lectura.";
+    QTest::newRow("folder") << true << false
+                            << "La base de datos no se puede grabar: la carpeta que la contiene es de sólo lectura.";
+    QTest::newRow("neither") << true << true << "";
+}
+
+void TestDatabase::readOnlyReason()
+{
+    QFETCH(bool, fileWritable);
+    QFETCH(bool, folderWritable);
+    QFETCH(QString, reason);
+    QCOMPARE(Database::readOnlyReason(fileWritable, folderWritable), reason);
+}
+
+// A file the program may only read opens without a word; a write says why it cannot be made, and the
+// engine's own text stays for "Detalle".
+void TestDatabase::readOnlyWriteExplained()
+{
+    TempDatabase t;
+    const QByteArray before = fileHash(t.path());
+    Database db(t.path(), Database::OpenMode::ReadOnly);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from parametros")).toInt(), 1);
+    try {
+        db.exec(QStringLiteral("update parametros set idBase = 2"));
+        QFAIL("written");
+    } catch (const DbError& e) {
+        QCOMPARE(e.code(), 8);
+        QCOMPARE(e.text(), QStringLiteral("attempt to write a readonly database"));
+        QVERIFY2(e.reason().startsWith(QStringLiteral("La base de datos no se puede grabar: ")),
+                 qPrintable(e.reason()));
+        QCOMPARE(e.message(QStringLiteral("No es posible grabar el Registro")),
+                 QStringLiteral("No es posible grabar el Registro\n\n") + e.reason());
+    }
+    QCOMPARE(fileHash(t.path()), before);
+}
+
+// A statement kept waiting for another program tells the program as it waits, then once it goes on.
+void TestDatabase::waitObserved()
+{
+    TempDatabase t;
+    QList<int> seen;
+    t.db().setWaitObserver([&](int ms) { seen << ms; });
+    t.db().scalar(QStringLiteral("select count(*) from parametros"));
+    QVERIFY(seen.isEmpty());
+    {
+        DatabaseLock lock(t.path());
+        lock.releaseAfter(300);
+        QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from parametros")).toInt(), 1);
+    }
+    QVERIFY(seen.size() > 3);
+    QCOMPARE(seen.last(), -1);
+    for (int i = 1; i + 1 < seen.size(); ++i) QVERIFY(seen[i] >= seen[i - 1]);
+    QVERIFY(seen[seen.size() - 2] >= 250);
 }
 
 void TestDatabase::fileWithoutTablesCreatedAgain()

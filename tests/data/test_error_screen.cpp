@@ -1,6 +1,7 @@
 #include "data/error_screen.h"
 #include "support/scripted_messages.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -10,6 +11,7 @@ class TestErrorScreen : public QObject {
 private slots:
     void showsMessageAndDetail();
     void acceptCloses();
+    void reasonBeneath();
 };
 
 void TestErrorScreen::showsMessageAndDetail()
@@ -37,6 +39,20 @@ void TestErrorScreen::acceptCloses()
     screen.findChild<QPushButton*>(QStringLiteral("cmdAceptar"))->click();
     QVERIFY(!screen.isVisible());
     QVERIFY(messages.shown.isEmpty());
+}
+
+// A message with a reason: what failed in the box, why in full beneath it.
+void TestErrorScreen::reasonBeneath()
+{
+    ScriptedMessages messages;
+    ErrorScreen screen(messages,
+                       QStringLiteral("No es posible grabar el Registro\n\nLa base de datos no se puede grabar: el "
+                                      "archivo es de sólo lectura."),
+                       8, QStringLiteral("attempt to write a readonly database"));
+    QCOMPARE(screen.findChild<QLineEdit*>(QStringLiteral("txtMensaje"))->text(),
+             QStringLiteral("No es posible grabar el Registro"));
+    QCOMPARE(screen.findChild<QLabel*>(QStringLiteral("lblMotivo"))->text(),
+             QStringLiteral("La base de datos no se puede grabar: el archivo es de sólo lectura."));
 }
 
 QTEST_MAIN(TestErrorScreen)

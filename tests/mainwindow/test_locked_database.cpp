@@ -8,6 +8,7 @@
 #include "register/formula_header.h"
 #include "register/formula_header_screen.h"
 #include "register/formula_register_screen.h"
+#include "mainwindow/database_wait_notice.h"
 #include "mainwindow/screen_services.h"
 #include "support/database_lock.h"
 #include "support/scripted_messages.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -36,6 +38,7 @@ private slots:
     void editScreenSaves();
     void headerCustomerPick();
     void shortLockWaitedOut();
+    void waitShownWhileWaiting();
 };
 
 namespace {
@@ -263,6 +266,36 @@ void TestLockedDatabase::shortLockWaitedOut()
     QVERIFY(messages.errors.isEmpty());
     QCOMPARE(grid->rowCount(), 0);
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from formulas")).toInt(), 0);
+}
+
+// A wait for another program is shown as it happens: the hourglass and a line in the window in
+// front, painted while the statement waits; both go once it goes on.
+void TestLockedDatabase::waitShownWhileWaiting()
+{
+    TempDatabase t;
+    seed(t.db());
+    ScriptedMessages messages;
+    CustomerListScreen list(t.ctx, messages, ListMode::ABM);
+    list.show();
+    list.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    DatabaseWaitNotice notice(t.db());
+    QString shown;
+    bool hourglass = false;
+    // Runs while the search below waits: only if the window keeps handling its events.
+    QTimer::singleShot(400, [&] {
+        auto* line = list.findChild<QLabel*>(QStringLiteral("lblEsperando"));
+        shown = line && line->isVisible() ? line->text() : QString();
+        hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    });
+    DatabaseLock lock(t.path());
+    lock.releaseAfter(800);
+    child<QPushButton>(&list, "Command1")->click();
+    QCOMPARE(shown, QStringLiteral("Esperando a que otro programa libere la base de datos…"));
+    QVERIFY(hourglass);
+    QVERIFY(messages.errors.isEmpty());
+    QVERIFY(!list.findChild<QLabel*>(QStringLiteral("lblEsperando")));
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestLockedDatabase)

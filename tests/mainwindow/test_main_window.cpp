@@ -1,18 +1,25 @@
+#include "catalog/customer_edit_screen.h"
 #include "catalog/customer_list_screen.h"
 #include "catalog/ingredient_edit_screen.h"
 #include "catalog/ingredient_list_screen.h"
 #include "catalog/ingredient_values_screen.h"
 #include "catalog/modal.h"
+#include "catalog/nutrient_edit_screen.h"
 #include "catalog/nutrient_list_screen.h"
+#include "common/numeric_input.h"
 #include "register/formula_header_screen.h"
 #include "register/formula_register_screen.h"
 #include "mainwindow/about_screen.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/screen_services.h"
 #include "support/mnemonics.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +36,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void startsOnTemporaryDatabase();
+    void startAndCloseLeaveFileUntouched();
     void storedTypeSelected_data();
     void storedTypeSelected();
     void clickingTypeButtons();
@@ -43,6 +51,9 @@ private slots:
     void acceleratorsDoNotClash();
     void acceleratorPressesItsButton_data();
     void acceleratorPressesItsButton();
+    void enterCarriesThroughAScreen_data();
+    void enterCarriesThroughAScreen();
+    void headerTabOrder();
 };
 
 namespace {
@@ -73,6 +84,41 @@ void TestMainWindow::startsOnTemporaryDatabase()
     QVERIFY(menus.contains(QStringLiteral("&Ayuda")));
     QCOMPARE(menus.last(), QStringLiteral("&Salir"));
     QVERIFY(messages.shown.isEmpty());
+}
+
+// A start that changes nothing leaves the file byte for byte: opening the register and closing
+// everything included.
+void TestMainWindow::startAndCloseLeaveFileUntouched()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kornalia.mdb"));
+    {
+        AppContext first;
+        QVERIFY(!AppContext::start(first, path, Database::OpenMode::CreateIfMissing));
+        first.conn().exec(QStringLiteral("update parametros set idBase = 3, idCliente = 0"));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    AppContext ctx;
+    QVERIFY(!AppContext::start(ctx, path, Database::OpenMode::CreateIfMissing));
+    ScriptedMessages messages;
+    {
+        MainWindow w(ctx, messages);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.isSelected(3));
+        whenModal([](QWidget* modal) { modal->close(); });
+        w.openRegister();
+        w.close();
+    }
+    ctx = AppContext();
+    QVERIFY(messages.shown.isEmpty());
+    QVERIFY(messages.errors.isEmpty());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == before);
 }
 
 void TestMainWindow::storedTypeSelected_data()
@@ -157,7 +203,8 @@ void TestMainWindow::aboutScreen()
     QStringList texts;
     for (QLabel* l : about.findChildren<QLabel*>()) texts << l->text();
     QVERIFY(texts.contains(QStringLiteral("Sistema de Administración y Optimización de Fórmulas de Elaboración")));
-    QVERIFY(texts.contains(QStringLiteral("Versión 2.00.1")));
+    // One version everywhere: the program's, as the main window and `kornalia --version` show it.
+    QVERIFY(texts.contains(QStringLiteral("Versión 2.01.1")));
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     about.activateWindow();
@@ -256,7 +303,11 @@ void TestMainWindow::typeButtonWriteFails()
     t.db().exec(QStringLiteral("PRAGMA query_only = 1")); // the file can no longer be written
     typeButton(w, 2)->click();
     QCOMPARE(messages.errors.size(), 1);
-    QCOMPARE(messages.errors[0].message, QStringLiteral("No es posible grabar el Registro"));
+    // What failed, and why in Spanish; the engine's own text stays for "Detalle".
+    QVERIFY2(messages.errors[0].message.startsWith(
+                 QStringLiteral("No es posible grabar el Registro\n\nLa base de datos no se puede grabar: ")),
+             qPrintable(messages.errors[0].message));
+    QCOMPARE(messages.errors[0].code, 8);
     // The type in force stays the one shown.
     QCOMPARE(t.ctx.gIdBase, qint64(1));
     QVERIFY(w.isSelected(1));
@@ -267,24 +318,47 @@ void TestMainWindow::typeButtonWriteFails()
 void TestMainWindow::acceleratorsDoNotClash_data()
 {
     QTest::addColumn<ScreenMaker>("make");
+    auto screen = [](ScreenMaker m) { return m; };
+    QTest::newRow("ingredient list") << screen([](AppContext& c, Messages& m) -> QDialog* {
+        return new IngredientListScreen(c, m, ListMode::ABM);
+    });
     QTest::newRow("ingredient list, picking") << ScreenMaker(
         [](AppContext& c, Messages& m) -> QDialog* { return new IngredientListScreen(c, m, ListMode::BUSCAR); });
+    QTest::newRow("nutrient list") << ScreenMaker(
+        [](AppContext& c, Messages& m) -> QDialog* { return new NutrientListScreen(c, m, ListMode::ABM); });
     QTest::newRow("nutrient list, picking") << ScreenMaker(
         [](AppContext& c, Messages& m) -> QDialog* { return new NutrientListScreen(c, m, ListMode::BUSCAR); });
+    QTest::newRow("customer list") << ScreenMaker(
+        [](AppContext& c, Messages& m) -> QDialog* { return new CustomerListScreen(c, m, ListMode::ABM); });
     QTest::newRow("customer list, picking") << ScreenMaker(
         [](AppContext& c, Messages& m) -> QDialog* { return new CustomerListScreen(c, m, ListMode::BUSCAR); });
+    QTest::newRow("ingredient, new") << ScreenMaker(
+        [](AppContext& c, Messages& m) -> QDialog* { return new IngredientEditScreen(c, m, std::nullopt); });
     QTest::newRow("ingredient, saved") << ScreenMaker(
         [](AppContext& c, Messages& m) -> QDialog* { return new IngredientEditScreen(c, m, qint64(1)); });
+    QTest::newRow("nutrient") << ScreenMaker(
+        [](AppContext& c, Messages& m) -> QDialog* { return new NutrientEditScreen(c, m, std::nullopt); });
+    QTest::newRow("customer") << ScreenMaker(
+        [](AppContext& c, Messages& m) -> QDialog* { return new CustomerEditScreen(c, m, 0); });
     QTest::newRow("nutrient values") << ScreenMaker([](AppContext& c, Messages& m) -> QDialog* {
         return new IngredientValuesScreen(c, m, 1, QStringLiteral("Maíz"));
     });
     QTest::newRow("formula register") << ScreenMaker([](AppContext& c, Messages& m) -> QDialog* {
-        return new FormulaRegisterScreen(c, m, WorkspaceServices{}, QPixmap());
+        return new FormulaRegisterScreen(
+            c, m, catalogueServices(c, m, QPixmap()), QPixmap(), [](QWidget*, const std::vector<RegisterRow>&) {});
     });
-    QTest::newRow("formula header") << ScreenMaker(
-        [](AppContext& c, Messages& m) -> QDialog* { return new FormulaHeaderScreen(c, m, FormulaHeaderForm{}); });
+    QTest::newRow("formula header, new") << ScreenMaker([](AppContext& c, Messages& m) -> QDialog* {
+        return new FormulaHeaderScreen(c, m, FormulaHeaderForm{}, [](QWidget*) { return std::optional<Pick>(); });
+    });
+    QTest::newRow("formula header, saved") << ScreenMaker([](AppContext& c, Messages& m) -> QDialog* {
+        FormulaHeaderForm form;
+        form.nuevo = false;
+        return new FormulaHeaderScreen(c, m, form, [](QWidget*) { return std::optional<Pick>(); });
+    });
 }
 
+// One set of words and Alt letters for the same actions in every screen, and no letter with two
+// owners inside a screen.
 void TestMainWindow::acceleratorsDoNotClash()
 {
     QFETCH(ScreenMaker, make);
@@ -294,24 +368,42 @@ void TestMainWindow::acceleratorsDoNotClash()
     std::unique_ptr<QDialog> screen(make(t.ctx, messages));
     const QStringList clashes = mnemonicClashes(screen.get());
     QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(u',')));
+    static const QMap<QString, QString> words{
+        {"Buscar", "&Buscar"},           {"Limpiar", "Lim&piar"},         {"Nuevo", "&Nuevo"},
+        {"Editar", "&Editar"},           {"Eliminar", "Eli&minar"},       {"Imprimir", "&Imprimir"},
+        {"Seleccionar", "&Seleccionar"}, {"Nutrientes", "Nut&rientes"},   {"Grabar", "&Grabar"},
+        {"Cancelar", "C&ancelar"},       {"Salir", "Sa&lir"},             {"Cerrar", "(Salir, as elsewhere)"}};
+    int shared = 0;
+    for (QAbstractButton* b : screen->findChildren<QAbstractButton*>()) {
+        const QString plain = QString(b->text()).remove(u'&');
+        if (!words.contains(plain)) continue;
+        ++shared;
+        QCOMPARE(b->text(), words.value(plain));
+    }
+    QVERIFY(shared >= 2);
 }
 
 void TestMainWindow::acceleratorPressesItsButton_data()
 {
     QTest::addColumn<ScreenMaker>("make");
     QTest::addColumn<QString>("opens");
+    QTest::addColumn<int>("key");
     QTest::newRow("customer list, Alt+N: Nuevo") << ScreenMaker([](AppContext& c, Messages& m) -> QDialog* {
         return new CustomerListScreen(c, m, ListMode::ABM);
-    }) << "frmCliente";
-    QTest::newRow("ingredient, Alt+N: Nutrientes")
+    }) << "frmCliente" << int(Qt::Key_N);
+    QTest::newRow("ingredient, Alt+R: Nutrientes")
         << ScreenMaker([](AppContext& c, Messages& m) -> QDialog* { return new IngredientEditScreen(c, m, qint64(1)); })
-        << "frmproducto_propiedades";
+        << "frmproducto_propiedades" << int(Qt::Key_R);
+    QTest::newRow("register, Alt+N: Nuevo") << ScreenMaker([](AppContext& c, Messages& m) -> QDialog* {
+        return new FormulaRegisterScreen(c, m, catalogueServices(c, m, QPixmap()), QPixmap());
+    }) << "frmoptimizacion" << int(Qt::Key_N);
 }
 
 void TestMainWindow::acceleratorPressesItsButton()
 {
     QFETCH(ScreenMaker, make);
     QFETCH(QString, opens);
+    QFETCH(int, key);
     TempDatabase t;
     t.db().exec(QStringLiteral("insert into productos values (1, '1', 'Maíz', 'kg', 0.2, 88, 1)"));
     ScriptedMessages messages;
@@ -324,8 +416,83 @@ void TestMainWindow::acceleratorPressesItsButton()
         opened = modal->objectName();
         modal->close();
     });
-    QTest::keyClick(screen.get(), Qt::Key_N, Qt::AltModifier);
+    QTest::keyClick(screen.get(), Qt::Key(key), Qt::AltModifier);
     QTRY_COMPARE(opened, opens);
+}
+
+void TestMainWindow::enterCarriesThroughAScreen_data()
+{
+    // Typed into the screen's first box, then Enter after each text: Enter moves on box by box, from
+    // the last box to "Grabar", and on "Grabar" saves.
+    QTest::addColumn<ScreenMaker>("make");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("stored"); // a query whose count is 1 once saved
+    QTest::newRow("customer") << ScreenMaker([](AppContext& c, Messages& m) -> QDialog* {
+        return new CustomerEditScreen(c, m, 0);
+    }) << QStringList{"Granja Sur", "Ruta 5", "Azul", "555", "granja@sur"}
+                              << "select count(*) from clientes where nombre='Granja Sur' and mail='granja@sur'";
+    QTest::newRow("nutrient") << ScreenMaker([](AppContext& c, Messages& m) -> QDialog* {
+        return new NutrientEditScreen(c, m, std::nullopt);
+    }) << QStringList{"Lisina", "%"} << "select count(*) from propiedades where nombre='Lisina' and unidad='%'";
+    QTest::newRow("ingredient") << ScreenMaker([](AppContext& c, Messages& m) -> QDialog* {
+        return new IngredientEditScreen(c, m, std::nullopt);
+    }) << QStringList{"44", "Harina de Soja", "Kg", "0.45", "89"}
+                                << "select count(*) from productos where nombre='Harina de Soja' and costo=0.45";
+}
+
+void TestMainWindow::enterCarriesThroughAScreen()
+{
+    QFETCH(ScreenMaker, make);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, stored);
+    NumericInput::installButtonKeys();
+    TempDatabase t;
+    ScriptedMessages messages;
+    std::unique_ptr<QDialog> screen(make(t.ctx, messages));
+    screen->show();
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    for (const QString& text : texts) {
+        QWidget* box = QApplication::focusWidget();
+        QVERIFY(box);
+        if (auto* combo = qobject_cast<QComboBox*>(box)) combo->lineEdit()->clear();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdUpdate"));
+    QCOMPARE(t.db().scalar(stored).toInt(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join(u'|')));
+    QCOMPARE(t.db().scalar(stored).toInt(), 1);
+}
+
+// Tab visits the header screen from top to bottom; Enter after the product goes to "Grabar", and
+// Enter there saves.
+void TestMainWindow::headerTabOrder()
+{
+    NumericInput::installButtonKeys();
+    TempDatabase t;
+    ScriptedMessages messages;
+    FormulaHeaderForm form;
+    form.nuevo = false;
+    form.codigo = QStringLiteral("10");
+    form.producto = QStringLiteral("Iniciador");
+    FormulaHeaderScreen screen(t.ctx, messages, form, [](QWidget*) { return std::optional<Pick>(); });
+    screen.show();
+    screen.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtProducto"));
+    QStringList visited{QStringLiteral("txtProducto")};
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, (QStringList{"txtProducto", "cmdCliente", "chkNuevaVersion", "cmdGrabar", "cmdCancelar"}));
+    screen.findChild<QLineEdit*>(QStringLiteral("txtProducto"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdGrabar"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(screen.result(), int(QDialog::Accepted));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -66,6 +66,8 @@ private slots:
     void numberText();
     void reachability_data();
     void reachability();
+    void plausibleRanges_data();
+    void plausibleRanges();
 };
 
 void OptimizerChecksTest::validation_data()
@@ -160,9 +162,8 @@ void OptimizerChecksTest::validation_data()
     QTest::newRow("one maximum missing") << setIngredientLimits({{{}, 10}, {{}, {}}, {{}, 10}}) << ""
                                          << "" << 0 << "" << true << "100,00";
     QTest::newRow("negative maximum after a missing one")
-        << setIngredientLimits({{{}, {}}, {{}, -10}})
-        << "La suma de los valores máximos para los ingredientes no alcanzan la cantidad total a elaborar" << kCancelada
-        << error << "" << true << "100,00";
+        << setIngredientLimits({{{}, {}}, {{}, -10}}) << "El máximo del ingrediente <Ing2> no puede ser negativo: -10"
+        << kCancelada << error << "" << true << "100,00";
     QTest::newRow("dry matter 0") << Edit([](FormulationInput& in) { in.productos[1].materia_seca = 0.0; })
                                   << "La materia seca del ingrediente <Maíz> debe ser mayor que cero" << kCancelada
                                   << error << "" << true << "100,00";
@@ -205,6 +206,65 @@ void OptimizerChecksTest::validation_data()
         << impossible([](FormulationInput& in) { in.propiedades[1].maximo = std::numeric_limits<double>::infinity(); })
         << "El límite de la propiedad <Fibra> no es un valor posible: infinito" << kCancelada << error << "" << true
         << "100,00";
+    // Numbers no feed of the kind can have: a negative price or limit, a percent outside 0..100, a
+    // content beyond its unit's range. A balance may be negative.
+    auto percentProtein = [](std::function<void(FormulationInput&)> f) {
+        return Edit([=](FormulationInput& in) {
+            in.propiedades[0].unidad = "%";
+            f(in);
+        });
+    };
+    QTest::newRow("ingredient minimum -5")
+        << impossible([](FormulationInput& in) { in.productos[0].minimo = -5; })
+        << "El mínimo del ingrediente <Soja> no puede ser negativo: -5" << kCancelada << error << "" << true
+        << "100,00";
+    QTest::newRow("cost -0.5") << impossible([](FormulationInput& in) { in.productos[1].costo_humeda = -0.5; })
+                               << "El precio del ingrediente <Maíz> no puede ser negativo: -0,5" << kCancelada
+                               << error << "" << true << "100,00";
+    QTest::newRow("cost 0 passes") << impossible([](FormulationInput& in) { in.productos[1].costo_humeda = 0; }) << ""
+                                   << "" << 0 << "" << true << "100,00";
+    QTest::newRow("protein 1e5 %") << percentProtein([](FormulationInput& in) { in.setValor(10, 1, 1e5); })
+                                   << "El contenido de <Proteína> del ingrediente <Maíz> debe estar entre 0 y 300 %: "
+                                      "100000"
+                                   << kCancelada << error << "" << true << "100,00";
+    QTest::newRow("protein -1 %") << percentProtein([](FormulationInput& in) { in.setValor(20, 1, -1); })
+                                  << "El contenido de <Proteína> del ingrediente <Soja> debe estar entre 0 y 300 %: -1"
+                                  << kCancelada << error << "" << true << "100,00";
+    QTest::newRow("protein maximum 120 %")
+        << percentProtein([](FormulationInput& in) { in.propiedades[0].maximo = 120; })
+        << "El máximo de la propiedad <Proteína> debe estar entre 0 y 100 %: 120" << kCancelada << error << "" << true
+        << "100,00";
+    QTest::newRow("urea's protein equivalent passes") << percentProtein([](FormulationInput& in) {
+        in.setValor(20, 1, 290);
+    }) << ""
+                                                     << "" << 0 << "" << true << "100,00";
+    QTest::newRow("protein 100 % passes") << percentProtein([](FormulationInput& in) {
+        in.setValor(10, 1, 100);
+        in.propiedades[0].maximo = 100;
+    }) << ""
+                                          << "" << 0 << "" << true << "100,00";
+    QTest::newRow("fibre minimum -2 in a unit outside the table") << impossible([](FormulationInput& in) {
+        in.propiedades[1].unidad = "g/100g";
+        in.propiedades[1].minimo = -2;
+    }) << "El mínimo de la propiedad <Fibra> debe estar entre 0 y 1000000000 g/100g: -2"
+                                                                  << kCancelada << error << "" << true << "100,00";
+    QTest::newRow("energy 25 Mcal") << impossible([](FormulationInput& in) {
+        in.propiedades.push_back(nutrient(3, "Energía", 2.8, {}));
+        in.propiedades.back().unidad = "Mcal/kg";
+        in.setValor(20, 3, 25);
+    }) << "El contenido de <Energía> del ingrediente <Soja> debe estar entre 0 y 10 Mcal/kg: 25"
+                                    << kCancelada << error << "" << true << "100,00";
+    QTest::newRow("negative electrolyte balance passes") << impossible([](FormulationInput& in) {
+        in.propiedades.push_back(nutrient(3, "Balance Electrolítico", -50, 250));
+        in.propiedades.back().unidad = "mEq/kg";
+        in.setValor(10, 3, -120);
+        in.setValor(20, 3, 310);
+    }) << ""
+                                                         << "" << 0 << "" << true << "100,00";
+    QTest::newRow("stored content not a number")
+        << impossible([](FormulationInput& in) { in.setValor(20, 2, std::nan("")); })
+        << "El contenido de <Fibra> del ingrediente <Soja> no es un valor posible: no es un número" << kCancelada
+        << error << "" << true << "100,00";
     QTest::newRow("ingredient limit not a number")
         << impossible([](FormulationInput& in) { in.productos[0].minimo = std::nan(""); })
         << "El límite del ingrediente <Soja> no es un valor posible: no es un número" << kCancelada << error << ""
@@ -255,6 +315,38 @@ void OptimizerChecksTest::numberText()
     QFETCH(double, value);
     QFETCH(double, halfEven2);
     QCOMPARE(DecimalRounding::roundHalfEven(value, 2), halfEven2);
+}
+
+void OptimizerChecksTest::plausibleRanges_data()
+{
+    QTest::addColumn<QString>("unidad");
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<double>("lowest");
+    QTest::addColumn<double>("highest");
+    // A content in percent may reach 300 (urea's crude protein is about 290 %); a limit 100.
+    QTest::newRow("percent") << "%" << "Proteína Bruta" << 0.0 << 100.0;
+    QTest::newRow("percent with blanks") << " % " << "Calcio" << 0.0 << 100.0;
+    QTest::newRow("g/kg") << "g/kg" << "Lisina" << 0.0 << 1000.0;
+    QTest::newRow("mg and mg/kg alike") << "mg/kg" << "Cobre" << 0.0 << 1e6;
+    QTest::newRow("PPM in any case") << "ppm" << "Zinc" << 0.0 << 1e6;
+    QTest::newRow("Mcal") << "Mcal" << "Energía Metab. Aves" << 0.0 << 10.0;
+    QTest::newRow("kcal per kg") << "kcal/kg" << "Energía" << 0.0 << 10000.0;
+    QTest::newRow("UI: no table row") << "UI" << "Vitamina A" << 0.0 << 1e9;
+    QTest::newRow("no unit") << "" << "Otro" << 0.0 << 1e9;
+    QTest::newRow("milliequivalents may be negative") << "mEq/kg" << "DCAD" << -1e5 << 1e5;
+    QTest::newRow("a balance by its name") << "mg" << "Balance Electrolítico" << -1e6 << 1e6;
+}
+
+void OptimizerChecksTest::plausibleRanges()
+{
+    QFETCH(QString, unidad);
+    QFETCH(QString, nombre);
+    QFETCH(double, lowest);
+    QFETCH(double, highest);
+    const PlausibleRange r = plausibleRange(unidad.toStdString(), nombre.toStdString());
+    QCOMPARE(r.lowest, lowest);
+    QCOMPARE(r.highest, highest);
+    QCOMPARE(r.highestContent, unidad.trimmed() == QStringLiteral("%") ? 300.0 : highest);
 }
 
 void OptimizerChecksTest::reachability_data()

@@ -1,10 +1,10 @@
 // The tableau as the formulation lays it out, and the solver's outcomes, tie-breaks and restart.
+#include "formula/formulation_notices.h"
 #include "optimizer/formulation_command.h"
 #include "optimizer/formulation_problem.h"
 #include "optimizer/simplex_solver.h"
 #include "optimizer_fixtures.h"
 #include "problem_generator.h"
-#include "formula/formulation_notices.h"
 
 #include <QtTest>
 
@@ -104,6 +104,56 @@ SolverOptions restartAtOnce()
     return o;
 }
 
+// The restart's own pivots, after those of the first phase.
+std::vector<PivotStep> restartSteps(const std::vector<PivotStep>& steps, const SolveResult& r)
+{
+    const auto from = steps.begin() + r.firstPhasePivots;
+    return {from, from + r.restartPivots};
+}
+
+// Replays the first phase's pivots on the tableau in the solver's scaled units and counts, as the
+// wander rule does, when the number or the sum of negative right-hand sides last reached a new low:
+// the restart is due exactly the default window of pivots after it.
+long long lastLowPlusWindow(const FormulationInput& in, const std::vector<PivotStep>& steps, long long pivots)
+{
+    const SolverOptions defaults;
+    Tableau t = fromInput(in, 100);
+    t.scaleRows();
+    auto shortfall = [&t, &defaults](int& count, double& sum) {
+        count = 0;
+        sum = 0.0;
+        for (int i = 1; i <= t.m(); ++i) {
+            const double b = t.at(i, t.rhs());
+            if (b < -defaults.epsilon) {
+                ++count;
+                sum += b;
+            }
+        }
+    };
+    int leastCount = 0;
+    double leastSum = 0.0;
+    shortfall(leastCount, leastSum);
+    long long lastLow = 0;
+    for (long long p = 1; p <= pivots; ++p) {
+        const PivotStep& step = steps[static_cast<std::size_t>(p - 1)];
+        t.pivot(step.row, step.column, defaults.dropTolerance);
+        int count = 0;
+        double sum = 0.0;
+        shortfall(count, sum);
+        bool low = false;
+        if (count < leastCount) {
+            leastCount = count;
+            low = true;
+        }
+        if (sum > leastSum) {
+            leastSum = sum;
+            low = true;
+        }
+        if (low) lastLow = p;
+    }
+    return lastLow + defaults.wanderWindow;
+}
+
 } // namespace
 
 class OptimizerSolverTest : public QObject {
@@ -126,6 +176,7 @@ private slots:
     void toleranceEdge_data();
     void toleranceEdge();
     void wanderingRestart();
+    void primalTieGoesToLowestColumn();
     void unitsOfANutrient_data();
     void unitsOfANutrient();
 };
@@ -468,6 +519,7 @@ void OptimizerSolverTest::wanderingRestart()
     budgetOnly.wanderWindow = -1;
     int sooner = 0;
     long long savedPivots = 0;
+    bool pinned = false;
     for (int i = 0; i < 36; ++i) {
         Random sizes(4400 + i);
         GeneratorSettings settings;
@@ -497,7 +549,18 @@ void OptimizerSolverTest::wanderingRestart()
         if (now.restartedWandering) {
             ++sooner;
             savedPivots += old.firstPhasePivots - now.firstPhasePivots;
+            if (!pinned) {
+                QCOMPARE(now.firstPhasePivots, lastLowPlusWindow(in, afterSteps, now.firstPhasePivots));
+                pinned = true;
+            }
         }
+        // The restart starts over from the initial tableau: its own pivots are the same however far
+        // the first phase went, and it needs no anti-cycling guard.
+        Tableau atOnce = fromInput(in, 100);
+        std::vector<PivotStep> atOnceSteps;
+        const SolveResult once = SimplexSolver(restartAtOnce()).solve(atOnce, &atOnceSteps);
+        QVERIFY2(restartSteps(afterSteps, now) == restartSteps(atOnceSteps, once), qPrintable(where));
+        QVERIFY2(now.guardActivations == 0, qPrintable(where));
         if (now.status == SolveStatus::Optimal) {
             const double a = after.at(0, after.rhs());
             const double b = before.at(0, before.rhs());
@@ -506,6 +569,25 @@ void OptimizerSolverTest::wanderingRestart()
     }
     qInfo("restarted sooner %d times, %lld first-phase pivots saved", sooner, savedPivots);
     QVERIFY(sooner >= 3);
+    QVERIFY(pinned);
+}
+
+// min -x1 - x2 with x1 <= 1 and x2 <= 1: two equal reduced costs, the lower column enters first, in
+// both forms of the tableau.
+void OptimizerSolverTest::primalTieGoesToLowestColumn()
+{
+    for (bool condensed : {true, false}) {
+        Tableau t = hand(2, 2, {{1, -1, -1, 0, 0, 0}, {0, 1, 0, 1, 0, 1}, {0, 0, 1, 0, 1, 1}}, {3, 4});
+        SolverOptions options;
+        options.condensed = condensed;
+        std::vector<PivotStep> steps;
+        const SolveResult r = SimplexSolver(options).solve(t, &steps);
+        QCOMPARE(int(r.status), int(SolveStatus::Optimal));
+        QCOMPARE(r.firstPhasePivots, 0);
+        QVERIFY(steps.size() == 2);
+        QCOMPARE(steps[0], (PivotStep{1, 1}));
+        QCOMPARE(steps[1], (PivotStep{2, 2}));
+    }
 }
 
 void OptimizerSolverTest::unitsOfANutrient_data()

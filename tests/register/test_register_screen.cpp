@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -18,6 +19,7 @@ private slots:
     void invalidDateToldOnce();
     void readOnlyDatabaseStillLists();
     void customerBox();
+    void deleteNamesTheVersion();
 };
 
 namespace {
@@ -111,7 +113,11 @@ void TestRegisterScreen::readOnlyDatabaseStillLists()
     cliente->setCurrentIndex(cliente->findText(QStringLiteral("Granja Sur")));
     emit cliente->activated(cliente->currentIndex());
     QCOMPARE(messages.errors.size(), 1);
-    QCOMPARE(messages.errors[0].message, QStringLiteral("No es posible grabar el Registro"));
+    // What failed, and why in Spanish; the engine's own text stays for "Detalle".
+    QVERIFY2(messages.errors[0].message.startsWith(
+                 QStringLiteral("No es posible grabar el Registro\n\nLa base de datos no se puede grabar: ")),
+             qPrintable(messages.errors[0].message));
+    QCOMPARE(messages.errors[0].code, 8);
     QCOMPARE(grid->rowCount(), 1);
     QCOMPARE(grid->item(0, 7)->text(), QStringLiteral("Granja Sur"));
 }
@@ -138,5 +144,25 @@ void TestRegisterScreen::customerBox()
     QCOMPARE(cliente->currentText(), QStringLiteral("Granja Sur"));
 }
 
+// Two versions share the code: the question names the one that goes, and only that one goes.
+void TestRegisterScreen::deleteNamesTheVersion()
+{
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    t.db().exec(QStringLiteral("insert into formulas select 2, codigo, producto, cantidad, 1, fecha_creacion, "
+                               "'2026-04-01', tipoBase, tipoBaseNutrientes, idBase, idCliente from formulas"));
+    ScriptedMessages messages;
+    FormulaRegisterScreen reg(t.ctx, messages, pickers(), QPixmap());
+    auto* grid = child<QTableWidget>(&reg, "FlexGrid1");
+    QCOMPARE(grid->rowCount(), 2);
+    const int row = rowOf(grid, 4, QStringLiteral("1"));
+    grid->setCurrentCell(row, 1);
+    messages.answers << true;
+    child<QPushButton>(&reg, "cmdEliminar")->click();
+    QCOMPARE(messages.texts(), QStringList{"Desea eliminar la Fórmula 10 versión 1 ?"});
+    QCOMPARE(t.db().scalar(QStringLiteral("select group_concat(version) from formulas")).toString(),
+             QStringLiteral("0"));
+    QCOMPARE(grid->rowCount(), 1);
+}
 QTEST_MAIN(TestRegisterScreen)
 #include "test_register_screen.moc"
