@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -88,6 +89,26 @@ QLineEdit* popupBox(QWidget* parent, const QString& name)
     box->setAlignment(kRight);
     box->hide();
     return box;
+}
+
+// The width at which a line edit shows `text` whole: its frame, inner margins and cursor around it.
+int widthToShow(const QLineEdit* box, const QString& text)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(box);
+    opt.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QFontMetrics fm = box->fontMetrics();
+    const QMargins margins = box->textMargins();
+    const int inner = fm.horizontalAdvance(text) + 2 * 2 + 1 + margins.left() + margins.right();
+    return box->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, fm.height()), box).width();
+}
+
+// A figure's widest expected text, with the user's separator.
+QString widest(const char* pattern, QChar sep)
+{
+    return QString::fromLatin1(pattern).replace(u'.', sep);
 }
 
 QTableView* gridView(QWidget* parent, const QString& name)
@@ -364,7 +385,37 @@ void WorkspaceScreen::buildUi()
     for (QLineEdit* e : {m_text8, m_text2}) e->installEventFilter(this);
 
     buildMenu(bar);
+    fitMinimumSizes();
     resize(1100, 720);
+}
+
+void WorkspaceScreen::fitMinimumSizes()
+{
+    // No box narrower than its widest expected text, so a small window never cuts a figure; the
+    // window's minimum follows from the layout.
+    const QChar sep = m_ctx.gSepDecimal;
+    const auto fit = [](QLineEdit* box, const QString& text) { box->setMinimumWidth(widthToShow(box, text)); };
+    fit(m_cantidad, widest("00000.000", sep));
+    fit(m_codigo, QString(20, u'0')); // codes are 20 characters at most
+    fit(m_version, QStringLiteral("00000"));
+    fit(m_creada, QStringLiteral("00/00/0000"));
+    fit(m_modificada, QStringLiteral("00/00/0000"));
+    fit(m_cosS, widest("$ 00000.0000", sep));
+    fit(m_cosH, widest("$ 00000.0000", sep));
+    fit(m_formula, QString(30, u'n')); // a good part of a long product name
+
+    // Each grid keeps room for all its columns and a few rows, so the totals under the ingredient grid
+    // never scroll out of sight.
+    for (QTableView* grid : {m_flexProd, m_flexProp}) {
+        int width = 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) +
+                    grid->fontMetrics().averageCharWidth() * 20; // the name column
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (!grid->isColumnHidden(c) && grid->horizontalHeader()->sectionResizeMode(c) != QHeaderView::Stretch)
+                width += grid->columnWidth(c);
+        grid->setMinimumWidth(width);
+        grid->setMinimumHeight(2 * grid->frameWidth() + grid->horizontalHeader()->sizeHint().height() +
+                               4 * grid->verticalHeader()->defaultSectionSize());
+    }
 }
 
 void WorkspaceScreen::buildMenu(QMenuBar* bar)
@@ -402,6 +453,8 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     disconnect(redo, &QAction::triggered, &history, nullptr);
     connect(undo, &QAction::triggered, this, [this] { stepHistory(true); });
     connect(redo, &QAction::triggered, this, [this] { stepHistory(false); });
+    m_undo = undo;
+    m_redo = redo;
 
     QMenu* nutrientes = opciones->addMenu(QStringLiteral("Nutrientes"));
     nutrientes->setObjectName(QStringLiteral("mnuNutrientes"));
@@ -445,7 +498,7 @@ void WorkspaceScreen::renderTitle()
 
 void WorkspaceScreen::stepHistory(bool back)
 {
-    if (!endCellEdit() || !leaveQuantity()) return;
+    if (!endEdits()) return;
     hidePopups();
     QUndoStack& history = m_ws.document().history();
     back ? history.undo() : history.redo();
@@ -468,12 +521,12 @@ void WorkspaceScreen::follow(FormulaDocument::Changes what)
 
 void WorkspaceScreen::renderQuantity()
 {
-    // The text the user typed stays as typed while it is the document's figure.
-    const QString text = m_ws.quantityText();
-    const auto shown = NumberFormat::parse(m_cantidad->text());
-    if (m_cantidad->text() == text) return;
-    if (!m_ws.document().batch().typed.isEmpty() && shown == m_ws.document().batch().value) return;
-    m_cantidad->setText(text);
+    // Text the user is typing stays while it reads as the document's figure; otherwise the field shows
+    // the document's text, so an undo gives back the text that was there.
+    const QString typing = m_cantidad->text();
+    if (typing != m_quantityShown && NumberFormat::parse(typing) == m_ws.document().batch().value) return;
+    m_quantityShown = m_ws.quantityText();
+    if (typing != m_quantityShown) m_cantidad->setText(m_quantityShown);
 }
 
 void WorkspaceScreen::render()
@@ -495,6 +548,7 @@ void WorkspaceScreen::renderHeader()
     const FormulaHeaderData& h = m_ws.formula().header;
     const bool saved = h.id != 0;
     m_formula->setText(saved ? h.producto : QString());
+    m_formula->setCursorPosition(0); // a name longer than the box shows its beginning
     m_codigo->setText(saved ? h.codigo : QString());
     m_version->setText(saved ? QString::number(h.version) : QString());
     m_creada->setText(DateFormat::format(h.creada, QStringLiteral("dd/mm/yyyy")));
@@ -659,17 +713,27 @@ void WorkspaceScreen::showPopup(QTableView* grid, const QModelIndex& index)
     popup->raise();
 }
 
-bool WorkspaceScreen::leaveQuantity()
+bool WorkspaceScreen::leaveQuantity(bool always)
 {
     if (m_quantityChecking) return true;
+    // Passing through the field is no edit: an untouched total would become a step of its own.
+    if (!always && m_cantidad->text() == m_quantityShown) return true;
     m_quantityChecking = true;
-    const auto outcome = m_ws.setBatchQuantity(m_cantidad->text());
+    const QString typed = m_cantidad->text();
+    const auto outcome = m_ws.setBatchQuantity(typed);
     if (outcome.stay) {
         m_messages.error(outcome.message);
         m_cantidad->setFocus();
+    } else if (m_cantidad->text() == typed) {
+        m_quantityShown = typed;
     }
     m_quantityChecking = false;
     return !outcome.stay;
+}
+
+bool WorkspaceScreen::endEdits()
+{
+    return endCellEdit() && leaveQuantity();
 }
 
 bool WorkspaceScreen::eventFilter(QObject* watched, QEvent* event)
@@ -678,6 +742,14 @@ bool WorkspaceScreen::eventFilter(QObject* watched, QEvent* event)
         (event->type() == QEvent::FocusOut || event->type() == QEvent::MouseButtonPress)) {
         static_cast<QWidget*>(watched)->hide();
         return false;
+    }
+    if (watched == m_cantidad && event->type() == QEvent::ShortcutOverride && m_undo) {
+        // The window opens with the focus here: with no typing of its own to undo, the field leaves
+        // the keys to the formula's history.
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        if ((m_undo->shortcuts().contains(pressed) && !m_cantidad->isUndoAvailable()) ||
+            (m_redo->shortcuts().contains(pressed) && !m_cantidad->isRedoAvailable()))
+            return true;
     }
     if (watched == m_cantidad && event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -708,7 +780,7 @@ void WorkspaceScreen::keyPressEvent(QKeyEvent* event)
 
 void WorkspaceScreen::closeEvent(QCloseEvent* event)
 {
-    if (!endCellEdit() || !leaveQuantity()) {
+    if (!endEdits()) {
         event->ignore();
         return;
     }
@@ -767,7 +839,8 @@ void WorkspaceScreen::cmdCancelar()
 
 bool WorkspaceScreen::cmdGrabar()
 {
-    if (!endCellEdit() || !leaveQuantity()) return false;
+    // The header screen is handed the batch as shown, typed or not.
+    if (!endCellEdit() || !leaveQuantity(true)) return false;
     if (!m_services.askHeader) return false;
     const Formula& f = m_ws.formula();
     const auto writer = m_services.askHeader(this, {f.header.id, f.cantidad, f.ingredientBasis, f.nutrientBasis});
@@ -790,7 +863,7 @@ void WorkspaceScreen::cmdVerNutrientes()
 
 void WorkspaceScreen::addIngredient()
 {
-    if (!m_services.pickIngredient || !endCellEdit()) return;
+    if (!m_services.pickIngredient || !endEdits()) return;
     const auto pick = m_services.pickIngredient(this);
     if (!pick || pick->id == 0) return;
     QString error;
@@ -806,7 +879,7 @@ void WorkspaceScreen::addIngredient()
 
 void WorkspaceScreen::removeIngredient()
 {
-    if (!endCellEdit() || !m_flexProd->currentIndex().isValid()) return;
+    if (!endEdits() || !m_flexProd->currentIndex().isValid()) return;
     QString error;
     guarded(QStringLiteral("No es posible leer los valores del catálogo"),
             [&] { error = m_ws.removeIngredient(currentId(m_flexProd)); });
@@ -815,7 +888,7 @@ void WorkspaceScreen::removeIngredient()
 
 void WorkspaceScreen::addNutrient()
 {
-    if (!m_services.pickNutrient || !endCellEdit()) return;
+    if (!m_services.pickNutrient || !endEdits()) return;
     const auto pick = m_services.pickNutrient(this);
     if (!pick || pick->id == 0) return;
     const QString error = m_ws.addNutrient(pick->id, pick->nombre);
@@ -828,14 +901,14 @@ void WorkspaceScreen::addNutrient()
 
 void WorkspaceScreen::removeNutrient()
 {
-    if (!endCellEdit() || !m_flexProp->currentIndex().isValid()) return;
+    if (!endEdits() || !m_flexProp->currentIndex().isValid()) return;
     const QString error = m_ws.removeNutrient(currentId(m_flexProp));
     if (!error.isEmpty()) m_messages.error(error);
 }
 
 void WorkspaceScreen::updateDryMatter()
 {
-    if (!endCellEdit()) return;
+    if (!endEdits()) return;
     if (!m_messages.question(QStringLiteral("Confirma la Actualización de la Materia Seca para los Ingredientes?")))
         return;
     guarded(QStringLiteral("No es posible leer los valores del catálogo"), [&] { m_ws.refreshDryMatter(); });
@@ -843,7 +916,7 @@ void WorkspaceScreen::updateDryMatter()
 
 void WorkspaceScreen::updatePrices()
 {
-    if (!endCellEdit()) return;
+    if (!endEdits()) return;
     if (!m_messages.question(QStringLiteral("Confirma la Actualización de los Precios para los Ingredietnes?"))) return;
     guarded(QStringLiteral("No es posible leer los valores del catálogo"), [&] { m_ws.refreshPrices(); });
 }

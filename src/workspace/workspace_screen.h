@@ -8,6 +8,7 @@
 #include <vector>
 
 class AppContext;
+class QAction;
 class CellEditorDelegate;
 class Messages;
 class QLabel;
@@ -68,11 +69,15 @@ private:
     void stepHistory(bool back);
     void placeTotals();
     void fitTotalColumns();
+    void fitMinimumSizes();
     void setBasisOptions();
     void showPopup(QTableView* grid, const QModelIndex& index);
     void hidePopups();
-    // Leaves "Cantidad a elaborar"; false when its text was refused (the focus stays there).
-    bool leaveQuantity();
+    // Leaves "Cantidad a elaborar"; false when its text was refused (the focus stays there). A text the
+    // user did not change is not taken unless `always`.
+    bool leaveQuantity(bool always = false);
+    // Ends an open cell edit and the quantity field, as a command does before it runs.
+    bool endEdits();
     // Ends an open cell edit first; false when its text was refused.
     bool endCellEdit();
     qint64 currentId(QTableView* grid) const;
@@ -113,8 +118,12 @@ private:
     std::vector<TotalBox> m_totalBoxes;
     QLineEdit* m_cosS = nullptr;
     QLineEdit* m_cosH = nullptr;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
     QLineEdit* m_text8 = nullptr;
     QLineEdit* m_text2 = nullptr;
+    // The text the screen last put in "Cantidad a elaborar" (or took from it).
+    QString m_quantityShown;
     bool m_quantityChecking = false;
     bool m_closing = false;
 };

@@ -9,12 +9,16 @@
 #include "workspace/workspace_screen.h"
 #include "workspace_fixture.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -51,6 +55,15 @@ private slots:
     void totalsFollowTheirColumns();
     void lockedDatabase_data();
     void lockedDatabase();
+    void undoEntriesNameTheStep();
+    void undoRedoKeys_data();
+    void undoRedoKeys();
+    void closeAfterUndo_data();
+    void closeAfterUndo();
+    void passingThroughBatchIsNoEdit();
+    void typingInBatchFieldIsUndoneFirst();
+    void smallWindowShowsWholeFigures_data();
+    void smallWindowShowsWholeFigures();
 };
 
 namespace {
@@ -73,6 +86,39 @@ struct Screen {
     QModelIndex cell(qint64 id, C column) { return w->ingredientModel()->index(rowOf(id), int(column)); }
     QString text(qint64 id, C column) { return cell(id, column).data().toString(); }
     QColor background(qint64 id, C column) { return cell(id, column).data(Qt::BackgroundRole).value<QBrush>().color(); }
+    QAction* action(const char* name) { return w->findChild<QAction*>(QString::fromLatin1(name)); }
+    // What the screen shows of the formula: every grid cell in grid order, the batch and the totals.
+    QStringList shown()
+    {
+        QStringList texts;
+        for (QTableView* grid : {prod(), prop()})
+            for (int r = 0; r < grid->model()->rowCount(); ++r)
+                for (int c = 0; c < grid->model()->columnCount(); ++c)
+                    if (!grid->isColumnHidden(c)) texts << grid->model()->index(r, c).data().toString();
+        for (const char* box : {"txt_cantidad", "txtMatSeca", "txtCanS", "txtPorS", "txtCanH", "txtPorH", "txtCosTot",
+                                "txtCosS", "txtCosH"})
+            texts << find<QLineEdit>(box)->text();
+        return texts;
+    }
+    // Types into a cell's floating editor and ends it with Enter; the focus goes back to the grid.
+    void typeInto(QTableView* grid, int row, int column, const char* editorName, const QString& text)
+    {
+        w->openEditor(grid, row, column);
+        auto* editor = find<QLineEdit>(editorName);
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->hasFocus());
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(grid->hasFocus());
+    }
+    // A key chord sent to the widget that has the focus, as the user presses it.
+    void chord(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        widget->setFocus();
+        QTRY_VERIFY(widget->hasFocus());
+        QTest::keyClick(widget, key, modifiers);
+    }
 };
 
 // Ten more ingredients in formula 1, so that the ingredient grid scrolls.
@@ -536,6 +582,238 @@ void TestWorkspaceScreen::lockedDatabase()
     s.find<QPushButton>("cmdFormular")->click();
     QVERIFY(s.messages.errors.isEmpty());
     QVERIFY(!s.w->workspace().analysis().empty());
+}
+
+// The entries of "Opciones › Fórmula" name the step they would undo or redo, and are off when there is none.
+void TestWorkspaceScreen::undoEntriesNameTheStep()
+{
+    Screen s;
+    QAction* undo = s.action("mnuDeshacer");
+    QAction* redo = s.action("mnuRehacer");
+    QVERIFY(undo && redo);
+    const QList<QAction*> inMenu = s.find<QMenu>("mnuFormula")->actions();
+    QVERIFY(inMenu.contains(undo) && inMenu.contains(redo));
+    QCOMPARE(undo->text(), QStringLiteral("Deshacer"));
+    QCOMPARE(redo->text(), QStringLiteral("Rehacer"));
+    QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+    s.find<QPushButton>("cmdFormular")->click();
+    QVERIFY(undo->isEnabled() && !redo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("Deshacer Formular Mínimo Costo"));
+    undo->trigger();
+    QVERIFY(!undo->isEnabled() && redo->isEnabled());
+    QCOMPARE(redo->text(), QStringLiteral("Rehacer Formular Mínimo Costo"));
+    QCOMPARE(undo->text(), QStringLiteral("Deshacer"));
+    QVERIFY(s.messages.shown.isEmpty());
+}
+
+void TestWorkspaceScreen::undoRedoKeys_data()
+{
+    QTest::addColumn<QString>("focus"); // where the keys are pressed
+    QTest::addColumn<int>("redoKey");
+    QTest::addColumn<int>("redoModifiers");
+    QTest::addColumn<QString>("stored"); // the mix stored with the formula
+    QTest::newRow("ingredient grid, Ctrl+Y") << "flexProd" << int(Qt::Key_Y) << int(Qt::ControlModifier) << "half";
+    QTest::newRow("ingredient grid, Ctrl+Shift+Z")
+        << "flexProd" << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::ShiftModifier) << "half";
+    QTest::newRow("nutrient grid, Ctrl+Y") << "flexProp" << int(Qt::Key_Y) << int(Qt::ControlModifier) << "half";
+    // The batch field shows the stored batch before, the run's total after.
+    QTest::newRow("never formulated") << "flexProd" << int(Qt::Key_Y) << int(Qt::ControlModifier) << "none";
+    // The field the window opens with: with nothing typed of its own to undo, the keys reach the formula.
+    QTest::newRow("batch field, Ctrl+Y") << "txt_cantidad" << int(Qt::Key_Y) << int(Qt::ControlModifier) << "half";
+    QTest::newRow("batch field, Ctrl+Shift+Z")
+        << "txt_cantidad" << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::ShiftModifier) << "half";
+}
+
+// Ctrl+Z gives back the amounts, levels, totals and batch text "Formular" replaced; the redo keys bring
+// its result back.
+void TestWorkspaceScreen::undoRedoKeys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, redoKey);
+    QFETCH(int, redoModifiers);
+    QFETCH(QString, stored);
+    Screen s({}, 1, [&](Database& db) {
+        if (stored == QStringLiteral("half")) // far from the optimum
+            db.exec(QStringLiteral("update formula_producto set cantidad_humeda = 50, porcentaje_humeda = 0.5 "
+                                   "where id_formula = 1 and id_producto in (1, 2)"));
+        else
+            db.exec(QStringLiteral("update formula_producto set cantidad_humeda = 0, cantidad_seca = 0, "
+                                   "porcentaje_humeda = 0, porcentaje_seca = 0"));
+    });
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    auto* view = s.w->findChild<QWidget*>(focus);
+    const QStringList before = s.shown();
+    s.find<QPushButton>("cmdFormular")->click();
+    QVERIFY2(s.messages.shown.isEmpty(), qPrintable(s.messages.texts().join(u'|')));
+    const QStringList formulated = s.shown();
+    QVERIFY(formulated != before);
+    s.chord(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(s.shown(), before);
+    QVERIFY(s.w->workspace().analysis().empty());
+    QVERIFY(!s.w->workspace().modified());
+    s.chord(view, Qt::Key(redoKey), Qt::KeyboardModifiers(redoModifiers));
+    QCOMPARE(s.shown(), formulated);
+    QVERIFY(!s.w->workspace().analysis().empty());
+    QVERIFY(s.w->workspace().modified());
+    QVERIFY(s.messages.shown.isEmpty());
+}
+
+void TestWorkspaceScreen::closeAfterUndo_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("undos");
+    QTest::addColumn<bool>("asked");
+    for (const char* edit : {"ingredient limit", "price", "amount", "nutrient limit", "batch", "formulate"}) {
+        QTest::addRow("%s, undone", edit) << QString::fromLatin1(edit) << 1 << false;
+        QTest::addRow("%s, kept", edit) << QString::fromLatin1(edit) << 0 << true;
+    }
+    QTest::addRow("two edits, one undone") << "limit and amount" << 1 << true;
+    QTest::addRow("two edits, both undone") << "limit and amount" << 2 << false;
+}
+
+// Undoing back to the formula as saved leaves nothing to save: the window closes without asking.
+void TestWorkspaceScreen::closeAfterUndo()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, undos);
+    QFETCH(bool, asked);
+    Screen s;
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    QTableView* prod = s.prod();
+    const QStringList before = s.shown();
+    if (edit == QStringLiteral("ingredient limit") || edit == QStringLiteral("limit and amount"))
+        s.typeInto(prod, s.rowOf(2), int(C::Maximo), "txtProd", QStringLiteral("30"));
+    if (edit == QStringLiteral("price"))
+        s.typeInto(prod, s.rowOf(1), int(C::CostoHumeda), "txtPrecio", QStringLiteral("0.3"));
+    if (edit == QStringLiteral("amount") || edit == QStringLiteral("limit and amount"))
+        s.typeInto(prod, s.rowOf(1), int(C::CantidadHumeda), "Text1", QStringLiteral("80"));
+    if (edit == QStringLiteral("nutrient limit"))
+        s.typeInto(s.prop(), 0, int(NutrientColumn::Minimo), "txtProp", QStringLiteral("1"));
+    if (edit == QStringLiteral("batch")) {
+        auto* cantidad = s.find<QLineEdit>("txt_cantidad");
+        cantidad->setFocus();
+        QTRY_VERIFY(cantidad->hasFocus());
+        cantidad->selectAll();
+        QTest::keyClicks(cantidad, QStringLiteral("250"));
+        QTest::keyClick(cantidad, Qt::Key_Tab);
+    }
+    if (edit == QStringLiteral("formulate")) s.find<QPushButton>("cmdFormular")->click();
+    QVERIFY2(s.messages.shown.isEmpty(), qPrintable(s.messages.texts().join(u'|')));
+    QVERIFY(s.w->workspace().modified());
+    QVERIFY(s.shown() != before);
+    for (int i = 0; i < undos; ++i) s.chord(prod, Qt::Key_Z, Qt::ControlModifier);
+    if (!asked) QCOMPARE(s.shown(), before);
+    s.messages.choices << Messages::Answer::No;
+    s.find<QToolButton>("cmdSalir")->click();
+    QCOMPARE(s.messages.texts(),
+             asked ? QStringList{QStringLiteral("¿Desea Grabar las Modificaciones?")} : QStringList());
+    QVERIFY(!s.w->isVisible());
+}
+
+// A batch stored apart from the amounts' total (120 against 100): the field shows the total, and only
+// typing into it changes the batch. Passing through it is no step to undo and nothing to save.
+void TestWorkspaceScreen::passingThroughBatchIsNoEdit()
+{
+    Screen s({}, 1, [](Database& db) { db.exec(QStringLiteral("update formulas set cantidad = 120")); });
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    auto* cantidad = s.find<QLineEdit>("txt_cantidad");
+    QCOMPARE(cantidad->text(), QStringLiteral("100.00"));
+    cantidad->setFocus();
+    QTRY_VERIFY(cantidad->hasFocus());
+    QTest::keyClick(cantidad, Qt::Key_Tab);
+    QTRY_VERIFY(!cantidad->hasFocus());
+    QVERIFY(!s.action("mnuDeshacer")->isEnabled());
+    // An edit, then Ctrl+Z: the edit is what is undone.
+    s.typeInto(s.prod(), s.rowOf(1), int(C::CantidadHumeda), "Text1", QStringLiteral("80"));
+    QCOMPARE(s.action("mnuDeshacer")->text(), QStringLiteral("Deshacer Cantidad de Maíz"));
+    s.chord(s.prod(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(s.text(1, C::CantidadHumeda), QStringLiteral("75.000"));
+    QCOMPARE(cantidad->text(), QStringLiteral("100.00"));
+    QCOMPARE(s.w->workspace().formula().cantidad, 120.0);
+    s.find<QToolButton>("cmdSalir")->click();
+    QVERIFY(s.messages.shown.isEmpty());
+    QVERIFY(!s.w->isVisible());
+}
+
+// Ctrl+Z in the batch field takes back what was typed there before it reaches the formula's history.
+void TestWorkspaceScreen::typingInBatchFieldIsUndoneFirst()
+{
+    Screen s;
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    s.find<QPushButton>("cmdFormular")->click();
+    const QStringList formulated = s.shown();
+    auto* cantidad = s.find<QLineEdit>("txt_cantidad");
+    cantidad->setFocus();
+    QTRY_VERIFY(cantidad->hasFocus());
+    cantidad->selectAll();
+    QTest::keyClicks(cantidad, QStringLiteral("250"));
+    QTest::keyClick(cantidad, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(cantidad->text(), QStringLiteral("100.00"));
+    QCOMPARE(s.shown(), formulated);
+    QCOMPARE(s.action("mnuDeshacer")->text(), QStringLiteral("Deshacer Formular Mínimo Costo"));
+    QTest::keyClick(cantidad, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(s.w->workspace().analysis().empty());
+    QVERIFY(!s.w->workspace().modified());
+}
+
+void TestWorkspaceScreen::smallWindowShowsWholeFigures_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("as small as it goes") << QSize(1, 1);
+    QTest::newRow("narrow") << QSize(300, 1000);
+    QTest::newRow("low") << QSize(1400, 150);
+}
+
+// However small the window is made, every number box shows its whole figure and "Producto" the
+// beginning of the name.
+void TestWorkspaceScreen::smallWindowShowsWholeFigures()
+{
+    QFETCH(QSize, size);
+    const QString producto = QStringLiteral("Pollo Parrillero Iniciador con Harina de Carne y Hueso");
+    Screen s({}, 1, [&](Database& db) {
+        db.exec(QStringLiteral("update formulas set producto = ?, cantidad = 1000, version = 12, "
+                               "fecha_modificacion = '2026-04-30'"),
+                {producto});
+        db.exec(QStringLiteral("update formula_producto set cantidad_humeda = cantidad_humeda * 10, "
+                               "cantidad_seca = cantidad_seca * 10"));
+        // A costly maize: the cost figures are long.
+        db.exec(QStringLiteral("update formula_producto set costo = 123.4567 where id_producto = 1"));
+        db.exec(QStringLiteral("update productos set costo = 123.4567 where id_producto = 1"));
+    });
+    QCOMPARE(s.find<QLineEdit>("txt_cantidad")->text(), QStringLiteral("1000.00"));
+    QCOMPARE(s.find<QLineEdit>("txtCosTot")->text(), QStringLiteral("$ 92705.025"));
+    s.w->resize(size);
+    QApplication::processEvents();
+    QVERIFY(s.w->width() >= s.w->layout()->minimumSize().width());
+    QVERIFY(s.w->height() >= s.w->layout()->minimumSize().height());
+    const QRect window = s.w->rect();
+    for (const char* name :
+         {"txt_cantidad", "txt_CodFormula", "txt_VerFormula", "txt_FecCFormula", "txt_FecMFormula", "txtMatSeca",
+          "txtCanS", "txtPorS", "txtCanH", "txtPorH", "txtCosTot", "txtCosS", "txtCosH"}) {
+        auto* box = s.find<QLineEdit>(name);
+        QVERIFY2(!box->text().isEmpty(), name);
+        // The text, the frame on both sides, the line edit's inner margin of 2 pixels a side, the cursor.
+        const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+        const QMargins margins = box->textMargins();
+        const int needed = box->fontMetrics().horizontalAdvance(box->text()) + 2 * frame + 2 * 2 + 1 + margins.left() +
+                           margins.right();
+        QVERIFY2(needed <= box->width(), qPrintable(QStringLiteral("%1: \"%2\" needs %3, has %4")
+                                                        .arg(QString::fromLatin1(name), box->text())
+                                                        .arg(needed)
+                                                        .arg(box->width())));
+        // Whole on the screen, not cut by the window or the row that holds it.
+        const QRect onWindow(box->mapTo(s.w.get(), QPoint(0, 0)), box->size());
+        QVERIFY2(window.contains(onWindow), name);
+        QVERIFY2(box->parentWidget()->rect().contains(box->geometry()), name);
+    }
+    // "Producto" starts at the beginning of the name and shows a good part of it.
+    auto* name = s.find<QLineEdit>("txt_Formula");
+    QCOMPARE(name->text(), producto);
+    name->grab(); // lays the text out as it is painted
+    const int middle = name->height() / 2;
+    QCOMPARE(name->cursorPositionAt(QPoint(4, middle)), 0);
+    QVERIFY(name->cursorPositionAt(QPoint(name->width() - 4, middle)) >=
+            int(QStringLiteral("Pollo Parrillero Iniciador").size()));
 }
 
 QTEST_MAIN(TestWorkspaceScreen)
