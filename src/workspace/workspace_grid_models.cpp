@@ -5,6 +5,7 @@
 
 #include <QBrush>
 #include <QFont>
+#include <utility>
 
 WorkspaceGridModel::WorkspaceGridModel(const FormulationWorkspace& workspace, Grid grid, QObject* parent)
     : QAbstractTableModel(parent), m_ws(workspace), m_grid(grid)
@@ -41,8 +42,23 @@ void WorkspaceGridModel::refresh()
         for (const NutrientLine& n : f.nutrients) ids.push_back(n.id);
     // Cells are made when a view asks for them: a refresh of a long formula costs only the rows shown.
     if (ids.size() == m_ids.size()) {
-        // Same rows: the view keeps its current cell and any open editor.
-        m_ids = std::move(ids);
+        // Same rows: the view keeps its current cell and any open editor. When they moved (the order by
+        // share), the current cell moves with its line.
+        if (ids != m_ids) {
+            emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+            const QModelIndexList before = persistentIndexList();
+            const std::vector<qint64> oldIds = std::exchange(m_ids, std::move(ids));
+            QModelIndexList after;
+            for (const QModelIndex& i : before) {
+                const int row = i.row() >= 0 && i.row() < static_cast<int>(oldIds.size())
+                                    ? rowOf(oldIds[static_cast<std::size_t>(i.row())])
+                                    : -1;
+                after << (row >= 0 ? index(row, i.column()) : QModelIndex());
+            }
+            changePersistentIndexList(before, after);
+            for (auto& r : m_rows) r.reset();
+            emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        }
         for (auto& r : m_rows) r.reset();
         if (!m_ids.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
         return;

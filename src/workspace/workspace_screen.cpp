@@ -1,5 +1,6 @@
 #include "workspace/workspace_screen.h"
 
+#include "common/command_words.h"
 #include "common/date_format.h"
 #include "common/grid_helper.h"
 #include "common/messages.h"
@@ -153,7 +154,7 @@ bool WorkspaceScreen::guarded(const QString& failure, const std::function<void()
         action();
         return true;
     } catch (const DbError& e) {
-        m_messages.errorScreen(failure, e.code(), e.text());
+        m_messages.errorScreen(e.message(failure), e.code(), e.text());
         return false;
     }
 }
@@ -338,8 +339,8 @@ void WorkspaceScreen::buildUi()
         return b;
     };
     button(QStringLiteral("cmdFormular"), QStringLiteral("&Formular Mínimo Costo"), [this] { cmdFormular(); });
-    button(QStringLiteral("cmdGrabar"), QStringLiteral("Grabar"), [this] { cmdGrabar(); });
-    button(QStringLiteral("cmdCancelar"), QStringLiteral("Cancelar"), [this] { cmdCancelar(); });
+    button(QStringLiteral("cmdGrabar"), CommandWords::grabar(), [this] { cmdGrabar(); });
+    button(QStringLiteral("cmdCancelar"), CommandWords::cancelar(), [this] { cmdCancelar(); });
     if (m_services.showNutrientValues)
         button(QStringLiteral("cmdVerNutrientes"), QStringLiteral("Ver &Nutrientes"), [this] { cmdVerNutrientes(); });
     button(QStringLiteral("cmdActualizarMS"), QStringLiteral("Actualizar &M.Seca"), [this] { updateDryMatter(); });

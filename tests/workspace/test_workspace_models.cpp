@@ -21,6 +21,7 @@ private slots:
     void modelTester_data();
     void modelTester();
     void idsFollowTheOrder();
+    void currentCellFollowsItsLine();
     void valuesAndTexts();
     void colours();
     void bold();
@@ -130,6 +131,26 @@ void TestWorkspaceModels::idsFollowTheOrder()
     QCOMPARE(w.prod.idAt(5), qint64(0));
     QCOMPARE(w.prod.rowOf(99), -1);
     QCOMPARE(w.prop.data(w.prop.index(0, int(N::Valor)), Qt::UserRole).toLongLong(), qint64(2)); // Energía first
+}
+
+// An undo or redo that reorders the lines by share keeps a view's current cell on the same ingredient.
+void TestWorkspaceModels::currentCellFollowsItsLine()
+{
+    Workspace w;
+    QAbstractItemModelTester tester(&w.prod, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QVERIFY(
+        w.ws.commitEdit(Kind::Amount, QStringLiteral("cantidad_humeda"), 3, QStringLiteral("200")).message.isEmpty());
+    QCOMPARE(w.prod.idAt(0), qint64(3));
+    const QPersistentModelIndex maize(w.prod.index(w.prod.rowOf(1), int(C::Minimo)));
+    const QPersistentModelIndex burlanda(w.prod.index(0, int(C::Maximo)));
+    w.ws.document().history().undo();
+    QCOMPARE(w.prod.idAt(2), qint64(3)); // back to the bottom
+    QCOMPARE(w.prod.idAt(burlanda.row()), qint64(3));
+    QCOMPARE(burlanda.column(), int(C::Maximo));
+    QCOMPARE(w.prod.idAt(maize.row()), qint64(1));
+    w.ws.document().history().redo();
+    QCOMPARE(burlanda.row(), 0);
+    QCOMPARE(w.prod.idAt(maize.row()), qint64(1));
 }
 
 void TestWorkspaceModels::valuesAndTexts()
