@@ -21,9 +21,10 @@ std::optional<double> optDouble(const QVariant& v)
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
-// A catalogue number as stored: a value that is not a number (text typed into the file by another
-// tool) reads as NaN, which the formulation refuses naming it, instead of as 0.
-std::optional<double> catalogueNumber(const QVariant& v)
+// A limit, price or content as stored: a value that is not a number (text typed into the file by
+// another tool) reads as NaN, which the formulation refuses naming its line, instead of as 0 or as
+// no limit at all.
+std::optional<double> storedNumber(const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) return std::nullopt;
     bool ok = false;
@@ -122,8 +123,8 @@ FormulaRepository::Loaded FormulaRepository::load(Database& db, qint64 idFormula
         NutrientLine n;
         n.id = p.value(0).toLongLong();
         n.nombre = p.value(1).toString();
-        n.minimo = optDouble(p.value(2));
-        n.maximo = optDouble(p.value(3));
+        n.minimo = storedNumber(p.value(2));
+        n.maximo = storedNumber(p.value(3));
         n.valor = optDouble(p.value(4));
         n.valorAnterior = n.valor;
         f.nutrients.push_back(n);
@@ -144,12 +145,12 @@ FormulaRepository::Loaded FormulaRepository::load(Database& db, qint64 idFormula
         }
         l.id = q.value(0).toLongLong();
         l.nombre = q.value(1).toString();
-        l.costo_humeda = optDouble(q.value(2));
+        l.costo_humeda = storedNumber(q.value(2));
         l.costoHumedaActual = optDouble(q.value(3));
         l.materia_seca = ms;
         l.materiaSecaActual = optDouble(q.value(5));
-        l.minimo = optDouble(q.value(6));
-        l.maximo = optDouble(q.value(7));
+        l.minimo = storedNumber(q.value(6));
+        l.maximo = storedNumber(q.value(7));
         l.porcentaje_humeda = optDouble(q.value(8));
         l.porcentaje_seca = optDouble(q.value(9));
         l.cantidad_humeda = optDouble(q.value(10));
@@ -229,11 +230,11 @@ CatalogueValues FormulaRepository::catalogue(Database& db, const Formula& formul
         st.reset();
         st.bind(idParam, id);
         while (st.next()) {
-            ing.materia_seca = catalogueNumber(st.value(0));
-            ing.costo = catalogueNumber(st.value(1));
+            ing.materia_seca = storedNumber(st.value(0));
+            ing.costo = storedNumber(st.value(1));
             if (st.isNull(2) || st.isNull(3)) continue;
             const qint64 nutrient = st.value(2).toLongLong();
-            if (byKey || wanted.contains(nutrient)) ing.valores.push_back({nutrient, *catalogueNumber(st.value(3))});
+            if (byKey || wanted.contains(nutrient)) ing.valores.push_back({nutrient, *storedNumber(st.value(3))});
         }
         out.ingredients.push_back({id, std::move(ing)});
     }

@@ -1,6 +1,7 @@
 #include "../workspace/workspace_fixture.h"
 #include "common/fixed_width_code.h"
 #include "formula/formula_repository.h"
+#include "formula/formulation_service.h"
 #include "support/temp_database.h"
 
 #include <QtTest>
@@ -16,6 +17,8 @@ private slots:
     void storedBatchCost();
     void lineWithoutDryMatterIsCarried();
     void headerReadOnce();
+    void textInALimitIsRefused_data();
+    void textInALimitIsRefused();
 };
 
 namespace {
@@ -132,6 +135,37 @@ void TestFormulaRepository::headerReadOnce()
     t.db().exec(QStringLiteral("delete from clientes"));
     QCOMPARE(FormulaRepository::loadHeader(t.db(), 1)->idCliente, qint64(0));
     QVERIFY(!FormulaRepository::loadHeader(t.db(), 42));
+}
+
+void TestFormulaRepository::textInALimitIsRefused_data()
+{
+    QTest::addColumn<QString>("update");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("ingredient minimum") << QStringLiteral("update formula_producto set minimo = 'abc' where id_producto = 2")
+                                        << QStringLiteral("Harina de Soja");
+    QTest::newRow("ingredient maximum") << QStringLiteral("update formula_producto set maximo = 'x' where id_producto = 1")
+                                        << QStringLiteral("Maíz");
+    QTest::newRow("price") << QStringLiteral("update formula_producto set costo = 'caro' where id_producto = 1")
+                           << QStringLiteral("Maíz");
+    QTest::newRow("nutrient minimum") << QStringLiteral("update formula_propiedad set minimo = '15%' where id_propiedad = 1")
+                                      << QStringLiteral("Proteína");
+}
+
+// A limit or price stored as text is not taken as no limit: the formulation refuses it, naming the line.
+void TestFormulaRepository::textInALimitIsRefused()
+{
+    QFETCH(QString, update);
+    QFETCH(QString, named);
+    TempDatabase t;
+    fill(t.db());
+    t.db().exec(update);
+    auto loaded = FormulaRepository::load(t.db(), 1);
+    QVERIFY(loaded.formula);
+    const CatalogueValues catalogue = FormulaRepository::catalogue(t.db(), *loaded.formula);
+    const FormulationResult run = FormulationService::formulate(*loaded.formula, catalogue, 100, u'.');
+    QVERIFY(run.outcome.refused());
+    QVERIFY(!run.notices.empty());
+    QVERIFY2(run.notices.front().text.contains(named), qPrintable(run.notices.front().text));
 }
 
 QTEST_GUILESS_MAIN(TestFormulaRepository)
