@@ -56,8 +56,10 @@ struct FormulaDocument::State {
     std::vector<AnalysisLine> analysis;
     double cantidad = 0.0;
     bool totalsShown = false;
+    bool withNutrients = false;
+    std::vector<NutrientLine> nutrients;
 
-    static State take(const FormulaDocument& d, int fields, bool withRun)
+    static State take(const FormulaDocument& d, int fields, bool withRun, bool withNutrients = false)
     {
         State s;
         s.fields = fields;
@@ -74,6 +76,8 @@ struct FormulaDocument::State {
             s.cantidad = d.m_formula.cantidad;
             s.totalsShown = d.m_totalsShown;
         }
+        s.withNutrients = withNutrients;
+        if (withNutrients) s.nutrients = d.m_formula.nutrients;
         return s;
     }
 
@@ -101,6 +105,7 @@ struct FormulaDocument::State {
             d.m_analysis = analysis;
             d.m_formula.cantidad = cantidad;
         }
+        if (withNutrients) d.m_formula.nutrients = nutrients;
     }
 
     // After the refresh that follows a restore: what the refresh recomputes but the step had otherwise.
@@ -108,6 +113,10 @@ struct FormulaDocument::State {
     {
         d.m_batch = batch;
         if (withRun) d.m_totalsShown = totalsShown;
+        // A level never computed (a line added since the last refresh) is given back as it was.
+        if (withNutrients)
+            for (std::size_t i = 0; i < nutrients.size() && i < d.m_formula.nutrients.size(); ++i)
+                if (!nutrients[i].valor) d.m_formula.nutrients[i].valor.reset();
     }
 };
 
@@ -629,15 +638,21 @@ FormulationResult FormulaDocument::formulate(double cantidad)
     return run;
 }
 
-void FormulaDocument::rescale(double cantidad)
+bool FormulaDocument::rescale(double cantidad, std::optional<std::vector<NutrientLine>> nutrients)
 {
-    State before = State::take(*this, kAmounts, true);
+    if (m_formula.ingredients.empty()) return false;
+    State before = State::take(*this, kAmounts, true, true);
+    if (nutrients) {
+        m_formula.nutrients = std::move(*nutrients);
+        m_changedSinceSaved.clear();
+    }
     FormulaMath::rescale(m_formula, cantidad);
     m_formula.cantidad = cantidad;
     refreshQuietly();
-    State after = State::take(*this, kAmounts, true);
+    State after = State::take(*this, kAmounts, true, true);
     m_history.push(new StateStep(*this, QStringLiteral("Recalcular"), std::move(before), std::move(after), true));
     emitChanged(Everything);
+    return true;
 }
 
 void FormulaDocument::setCatalogueMarks(qint64 id, std::optional<double> materiaSeca, std::optional<double> costo)

@@ -82,8 +82,10 @@ public:
     void takeCataloguePrices();
     // "Formular Mínimo Costo" on a batch: one step when it wrote amounts.
     FormulationResult formulate(double cantidad);
-    // The mix scaled to another batch, each ingredient keeping its share.
-    void rescale(double cantidad);
+    // "Recalcular Valores": the mix scaled to another batch, each ingredient keeping its share on the
+    // ingredient basis, and the batch set to it; with `nutrients`, the nutrient list replaced by them.
+    // One step; false (no step) when there are no ingredients.
+    bool rescale(double cantidad, std::optional<std::vector<NutrientLine>> nutrients = std::nullopt);
 
     // The results refresh on its own (not a step): totals, levels, catalogue marks, order.
     void refresh();

@@ -256,6 +256,31 @@ std::optional<FormulaRepository::CatalogueEntry> FormulaRepository::catalogueEnt
     return CatalogueEntry{st.value(0).toString(), optDouble(st.value(1)), optDouble(st.value(2))};
 }
 
+std::vector<NutrientLine> FormulaRepository::containedNutrients(Database& db, const Formula& formula)
+{
+    std::vector<NutrientLine> out;
+    QSet<qint64> seen;
+    Statement st(db, QStringLiteral("select pp.id_propiedad, p.nombre from producto_propiedad pp "
+                                    "join propiedades p on p.id_propiedad = pp.id_propiedad "
+                                    "where pp.id_producto = ? and pp.valor <> 0 order by pp.id_propiedad"));
+    for (const IngredientLine& l : formula.ingredients) {
+        st.reset();
+        st.bind(1, l.id);
+        while (st.next()) {
+            const qint64 id = st.value(0).toLongLong();
+            if (seen.contains(id)) continue;
+            seen.insert(id);
+            NutrientLine n;
+            n.id = id;
+            n.nombre = st.value(1).toString();
+            n.minimo = 0.0;
+            n.valor = 0.0;
+            out.push_back(std::move(n));
+        }
+    }
+    return out;
+}
+
 std::optional<QString> FormulaRepository::customerName(Database& db, qint64 idCliente)
 {
     const QVariant name = db.scalar(QStringLiteral("select nombre from clientes where idcliente=?"), {idCliente});

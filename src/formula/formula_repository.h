@@ -72,4 +72,7 @@ public:
         std::optional<double> costo;
     };
     static std::optional<CatalogueEntry> catalogueEntry(Database& db, qint64 idProducto);
+    // Every nutrient the formula's ingredients contain with a value other than 0, ingredient by
+    // ingredient in the formula's order, each where it is first met: minimum 0, no maximum, level 0.
+    static std::vector<NutrientLine> containedNutrients(Database& db, const Formula& formula);
 };

@@ -7,6 +7,7 @@
 #include "formula/formula_math.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace opt = kornalia::optimizer;
 
@@ -205,6 +206,26 @@ void FormulationWorkspace::refreshCatalogueMarks(qint64 id)
 opt::FormulationInput FormulationWorkspace::optimizerInput(double cantidad) const
 {
     return FormulationService::optimizerInput(formula(), catalogueNow(formula()), cantidad);
+}
+
+std::variant<double, QString> FormulationWorkspace::recalculationQuantity(const QString& text)
+{
+    const auto n = NumberFormat::parse(text);
+    if (!n || !std::isfinite(*n)) return QStringLiteral("La cantidad debe ser un dato numérico válido");
+    if (!(*n > 0)) return QStringLiteral("La cantidad debe ser mayor que cero");
+    return *n;
+}
+
+bool FormulationWorkspace::recalculate(double cantidad, bool keepNutrients)
+{
+    if (formula().ingredients.empty()) return false;
+    std::optional<std::vector<NutrientLine>> nutrients;
+    // Read before anything changes: a failed read leaves the formula as it was.
+    if (!keepNutrients) nutrients = FormulaRepository::containedNutrients(m_db, formula());
+    Formula next = formula();
+    if (nutrients) next.nutrients = *nutrients;
+    catalogueNow(next);
+    return m_doc.rescale(cantidad, std::move(nutrients));
 }
 
 FormulationRun FormulationWorkspace::formulate(const QString& quantityText)

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <optional>
+#include <variant>
 #include <vector>
 
 class Database;
@@ -104,6 +105,14 @@ public:
     QString removeNutrient(qint64 id);
     // After the ingredient edit screen: its current dry matter and price become the catalogue marks.
     void refreshCatalogueMarks(qint64 id);
+
+    // The quantity typed for "Recalcular Valores": a number greater than 0 (no upper cap), or the
+    // message that refuses it.
+    static std::variant<double, QString> recalculationQuantity(const QString& text);
+    // "Recalcular Valores" on a quantity so read: every ingredient keeps its share on the ingredient
+    // basis; unless `keepNutrients`, the nutrient list becomes every nutrient the ingredients contain.
+    // One step; false (nothing done) without ingredients. Throws DbError, and then nothing changed.
+    bool recalculate(double cantidad, bool keepNutrients);
 
     // "Formular Mínimo Costo" on the quantity as typed, with the catalogue as it is now.
     FormulationRun formulate(const QString& quantityText);

@@ -13,7 +13,9 @@
 #include "data/app_context.h"
 #include "data/db_error.h"
 #include "workspace/cell_editor_delegate.h"
+#include "workspace/as_ingredient_screen.h"
 #include "workspace/contributions_screen.h"
+#include "workspace/recalculation_screen.h"
 #include "workspace/workspace_grid_models.h"
 
 #include <QAction>
@@ -341,6 +343,9 @@ void WorkspaceScreen::buildUi()
     button(QStringLiteral("cmdFormular"), QStringLiteral("&Formular Mínimo Costo"), [this] { cmdFormular(); });
     button(QStringLiteral("cmdGrabar"), CommandWords::grabar(), [this] { cmdGrabar(); });
     button(QStringLiteral("cmdCancelar"), CommandWords::cancelar(), [this] { cmdCancelar(); });
+    button(QStringLiteral("cmdComoProducto"), QStringLiteral("Guardar como &Ingrediente"),
+           [this] { cmdComoIngrediente(); });
+    button(QStringLiteral("cmdRecalcular"), QStringLiteral("&Recalcular Valores"), [this] { cmdRecalcular(); });
     if (m_services.showNutrientValues)
         button(QStringLiteral("cmdVerNutrientes"), QStringLiteral("Ver &Nutrientes"), [this] { cmdVerNutrientes(); });
     button(QStringLiteral("cmdActualizarMS"), QStringLiteral("Actualizar &M.Seca"), [this] { updateDryMatter(); });
@@ -421,19 +426,24 @@ void WorkspaceScreen::fitMinimumSizes()
 
 void WorkspaceScreen::buildMenu(QMenuBar* bar)
 {
-    QMenu* opciones = bar->addMenu(QStringLiteral("Opciones"));
+    // Alt letters: "Opciones" O; its submenus take letters no button of the screen has.
+    QMenu* opciones = bar->addMenu(QStringLiteral("&Opciones"));
     opciones->setObjectName(QStringLiteral("mnuOpciones"));
     auto add = [this](QMenu* menu, const QString& name, const QString& caption, auto slot) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, slot);
     };
-    QMenu* formula = opciones->addMenu(QStringLiteral("Fórmula"));
+    QMenu* formula = opciones->addMenu(QStringLiteral("Fórm&ula"));
     formula->setObjectName(QStringLiteral("mnuFormula"));
     add(formula, QStringLiteral("mnuFormular"), QStringLiteral("Formular mínimo costo"), [this] { cmdFormular(); });
     formula->addSeparator();
     add(formula, QStringLiteral("mnuGrabar"), QStringLiteral("Grabar"), [this] { cmdGrabar(); });
     add(formula, QStringLiteral("mnuCancelar"), QStringLiteral("Cancelar"), [this] { cmdCancelar(); });
+    formula->addSeparator();
+    add(formula, QStringLiteral("mnuComoProducto"), QStringLiteral("Guardar como Ingrediente"),
+        [this] { cmdComoIngrediente(); });
+    add(formula, QStringLiteral("mnuRecalcular"), QStringLiteral("Recalcular Valores"), [this] { cmdRecalcular(); });
     formula->addSeparator();
     // The entries name the step they undo or redo ("Deshacer Formular Mínimo Costo").
     QUndoStack& history = m_ws.document().history();
@@ -457,13 +467,13 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     m_undo = undo;
     m_redo = redo;
 
-    QMenu* nutrientes = opciones->addMenu(QStringLiteral("Nutrientes"));
+    QMenu* nutrientes = opciones->addMenu(QStringLiteral("Nu&trientes"));
     nutrientes->setObjectName(QStringLiteral("mnuNutrientes"));
     if (m_services.pickNutrient)
         add(nutrientes, QStringLiteral("mnuAgregarNutriente"), QStringLiteral("Agregar"), [this] { addNutrient(); });
     add(nutrientes, QStringLiteral("mnuQuitarNutriente"), QStringLiteral("Quitar"), [this] { removeNutrient(); });
 
-    QMenu* ingredientes = opciones->addMenu(QStringLiteral("Ingredientes"));
+    QMenu* ingredientes = opciones->addMenu(QStringLiteral("Ingre&dientes"));
     ingredientes->setObjectName(QStringLiteral("mnuIngredientes"));
     if (m_services.pickIngredient)
         add(ingredientes, QStringLiteral("mnuAgregarIngrediente"), QStringLiteral("Agregar"),
@@ -480,7 +490,7 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     add(ingredientes, QStringLiteral("mnuActualizarPrecios"), QStringLiteral("Actualizar Precios"),
         [this] { updatePrices(); });
     opciones->addSeparator();
-    QAction* salir = opciones->addAction(QStringLiteral("Salir"));
+    QAction* salir = opciones->addAction(CommandWords::salir());
     salir->setObjectName(QStringLiteral("mnuSalir"));
     connect(salir, &QAction::triggered, this, &QWidget::close);
 }
@@ -860,6 +870,26 @@ void WorkspaceScreen::cmdVerNutrientes()
     const IngredientLine* l = m_ws.formula().ingredient(currentId(m_flexProd));
     if (!l) return;
     m_services.showNutrientValues(this, l->id, l->nombre.trimmed());
+}
+
+void WorkspaceScreen::cmdRecalcular()
+{
+    if (!endEdits() || m_ws.formula().ingredients.empty()) return;
+    hidePopups();
+    const auto request = RecalculationScreen::ask(m_messages, m_ctx.gSepDecimal, m_ws.formula().ingredientBasis, this);
+    if (!request) return;
+    guarded(QStringLiteral("No es posible leer los valores del catálogo"), [&] {
+        WaitCursor wait;
+        m_ws.recalculate(request->cantidad, request->keepNutrients);
+    });
+}
+
+void WorkspaceScreen::cmdComoIngrediente()
+{
+    if (!endEdits()) return;
+    hidePopups();
+    AsIngredientScreen screen(m_ctx, m_messages, m_ws.formula(), m_ws.totals(), this);
+    screen.exec();
 }
 
 void WorkspaceScreen::addIngredient()

@@ -38,6 +38,10 @@ public:
     // "Grabar"; true when the formula was saved.
     bool cmdGrabar();
     void cmdVerNutrientes();
+    // "Recalcular Valores": the mix scaled to a batch asked for.
+    void cmdRecalcular();
+    // "Guardar como Ingrediente": the mix as a new catalogue ingredient.
+    void cmdComoIngrediente();
     void addIngredient();
     void removeIngredient();
     void addNutrient();

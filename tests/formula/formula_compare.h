@@ -36,9 +36,11 @@ inline QString formulaDifference(const Formula& a, const Formula& b)
         const NutrientLine& y = b.nutrients[i];
         const QString w = QStringLiteral("nutriente %1/%2 ").arg(x.id).arg(y.id);
         if (x.id != y.id) out << w + QStringLiteral("orden");
+        if (x.nombre != y.nombre) out << w + QStringLiteral("nombre %1 / %2").arg(x.nombre, y.nombre);
         cmp(w + QStringLiteral("minimo"), x.minimo, y.minimo);
         cmp(w + QStringLiteral("maximo"), x.maximo, y.maximo);
         cmp(w + QStringLiteral("valor"), x.valor, y.valor);
+        cmp(w + QStringLiteral("valorAnterior"), x.valorAnterior, y.valorAnterior);
     }
     return out.join(u'\n');
 }

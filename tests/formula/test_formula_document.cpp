@@ -14,6 +14,9 @@ private slots:
     void stepUndoneAndRedone();
     void typingIntoOneCellIsOneStep();
     void formulateUndoneGivesBackTheRun();
+    void rescaleSetsBatchAndNutrients_data();
+    void rescaleSetsBatchAndNutrients();
+    void rescaleUndoneGivesBackLevelsNeverComputed();
     void cleanStateIsModified();
     void nothingChangedIsNoStep();
     void neverFormulatedLevelsAreNotMarked();
@@ -139,6 +142,17 @@ void TestFormulaDocument::stepUndoneAndRedone_data()
     }) << QStringLiteral("Formular Mínimo Costo");
     QTest::newRow("rescale") << Step([](FormulaDocument& d, CatalogueValues&) { d.rescale(400); })
                              << QStringLiteral("Recalcular");
+    QTest::newRow("rescale with the nutrients rebuilt") << Step([](FormulaDocument& d, CatalogueValues&) {
+        NutrientLine calcio;
+        calcio.id = 7;
+        calcio.nombre = QStringLiteral("Calcio");
+        calcio.minimo = 0.0;
+        calcio.valor = 0.0;
+        NutrientLine proteina = calcio;
+        proteina.id = 1;
+        proteina.nombre = QStringLiteral("Proteína");
+        d.rescale(1000, std::vector<NutrientLine>{proteina, calcio});
+    }) << QStringLiteral("Recalcular");
 }
 
 void TestFormulaDocument::stepUndoneAndRedone()
@@ -212,6 +226,100 @@ void TestFormulaDocument::formulateUndoneGivesBackTheRun()
     QVERIFY(x.doc.totalsShown());
 }
 
+void TestFormulaDocument::rescaleSetsBatchAndNutrients_data()
+{
+    QTest::addColumn<Basis>("basis");
+    QTest::addColumn<double>("cantidad");
+    QTest::addColumn<bool>("rebuild");
+    QTest::newRow("as fed, nutrients kept") << Basis::AsFed << 1000.0 << false;
+    QTest::newRow("as fed, nutrients rebuilt") << Basis::AsFed << 250.5 << true;
+    QTest::newRow("dry matter, nutrients kept") << Basis::Dry << 0.001 << false;
+    QTest::newRow("dry matter, beyond the batch limit") << Basis::Dry << 5000.0 << true;
+}
+
+// The batch becomes the new quantity and the amounts add up to it on the ingredient basis, unrounded;
+// a rebuilt list replaces the nutrients, limits and all, and its levels are the mix's.
+void TestFormulaDocument::rescaleSetsBatchAndNutrients()
+{
+    QFETCH(Basis, basis);
+    QFETCH(double, cantidad);
+    QFETCH(bool, rebuild);
+    Fixture x;
+    if (basis == Basis::Dry) x.doc.setBases(Basis::Dry, Basis::Dry);
+    // Shares that are not round, so that a rounded amount would show.
+    x.doc.setAmount(3, Basis::AsFed, 7.77);
+    const Formula before = x.doc.formula();
+    const int steps = x.doc.history().count();
+    std::optional<std::vector<NutrientLine>> list;
+    if (rebuild) {
+        NutrientLine n;
+        n.id = 2;
+        n.nombre = QStringLiteral("Energía");
+        n.minimo = 0.0;
+        n.valor = 0.0;
+        list = std::vector<NutrientLine>{n};
+    }
+    QVERIFY(x.doc.rescale(cantidad, list));
+    QCOMPARE(x.doc.history().count(), steps + 1);
+    const Formula& f = x.doc.formula();
+    QCOMPARE(f.cantidad, cantidad);
+    double total = 0;
+    for (const IngredientLine& l : f.ingredients) {
+        const IngredientLine& b = *before.ingredient(l.id);
+        QCOMPARE(l.porcentaje(basis), b.porcentaje(basis));
+        QCOMPARE(l.cantidad(basis), b.porcentaje(basis) * cantidad);
+        const double ms = *l.materia_seca / 100;
+        if (basis == Basis::AsFed)
+            QCOMPARE(*l.cantidad_seca, *l.cantidad_humeda * ms);
+        else
+            QCOMPARE(*l.cantidad_humeda, *l.cantidad_seca / ms);
+        total += l.cantidad(basis);
+    }
+    QVERIFY(qAbs(total - cantidad) <= 1e-9 * cantidad);
+    if (rebuild) {
+        QCOMPARE(f.nutrients.size(), std::size_t(1));
+        QCOMPARE(f.nutrients[0].id, qint64(2));
+        QCOMPARE(f.nutrients[0].minimo, std::optional<double>(0.0));
+        QVERIFY(!f.nutrients[0].maximo);
+        // The level is the mix's (the refresh follows), not the 0 the line came with.
+        QVERIFY(f.nutrients[0].valor && *f.nutrients[0].valor > 2.5);
+    } else {
+        QCOMPARE(f.nutrients.size(), before.nutrients.size());
+        for (std::size_t i = 0; i < f.nutrients.size(); ++i) {
+            QCOMPARE(f.nutrients[i].minimo, before.nutrients[i].minimo);
+            QCOMPARE(f.nutrients[i].maximo, before.nutrients[i].maximo);
+        }
+    }
+    x.doc.history().undo();
+    QCOMPARE_FORMULA(x.doc.formula(), before);
+}
+
+void TestFormulaDocument::rescaleUndoneGivesBackLevelsNeverComputed()
+{
+    Fixture x;
+    NutrientLine calcio;
+    calcio.id = 7;
+    calcio.nombre = QStringLiteral("Calcio");
+    calcio.minimo = 0.0;
+    x.doc.addNutrient(calcio); // no level until the next refresh
+    const Formula before = x.doc.formula();
+    QVERIFY(!before.nutrient(7)->valor);
+    NutrientLine energia = calcio;
+    energia.id = 2;
+    energia.nombre = QStringLiteral("Energía");
+    energia.valor = 0.0;
+    QVERIFY(x.doc.rescale(500, std::vector<NutrientLine>{energia}));
+    QVERIFY(!x.doc.formula().nutrient(7));
+    x.doc.history().undo();
+    QCOMPARE_FORMULA(x.doc.formula(), before);
+    QVERIFY(!x.doc.formula().nutrient(7)->valor);
+    // Without a rebuilt list the refresh gives the new line its level.
+    x.doc.rescale(500);
+    QVERIFY(x.doc.formula().nutrient(7)->valor);
+    x.doc.history().undo();
+    QCOMPARE_FORMULA(x.doc.formula(), before);
+}
+
 void TestFormulaDocument::cleanStateIsModified()
 {
     Fixture x;
@@ -244,6 +352,9 @@ void TestFormulaDocument::nothingChangedIsNoStep()
     QVERIFY(!x.doc.formulate(0).amountsWritten); // refused
     QCOMPARE(x.doc.history().count(), 0);
     QVERIFY(!x.doc.modified());
+    x.doc.clear();
+    QVERIFY(!x.doc.rescale(100)); // no ingredients
+    QCOMPARE(x.doc.history().count(), 0);
 }
 
 void TestFormulaDocument::neverFormulatedLevelsAreNotMarked()

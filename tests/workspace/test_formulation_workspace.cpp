@@ -59,6 +59,12 @@ private slots:
     void modified();
     void saveWritesAndReloads();
     void failedSaveWritesNothing();
+    void recalculationQuantity_data();
+    void recalculationQuantity();
+    void recalculate_data();
+    void recalculate();
+    void recalculateRebuildsNutrients();
+    void recalculateFailedReadChangesNothing();
 };
 
 namespace {
@@ -1051,6 +1057,128 @@ void TestFormulationWorkspace::failedSaveWritesNothing()
     QVERIFY(l.ws.modified());
     QCOMPARE(*l.ing(2).maximo, 30.0);
     QVERIFY(!l.ws.formula().ingredient(3));
+}
+
+
+void TestFormulationWorkspace::recalculationQuantity_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message"); // empty: taken
+    QTest::addColumn<double>("cantidad");
+    const QString notNumeric = QStringLiteral("La cantidad debe ser un dato numérico válido");
+    const QString notPositive = QStringLiteral("La cantidad debe ser mayor que cero");
+    QTest::newRow("text") << "abc" << notNumeric << 0.0;
+    QTest::newRow("empty") << "" << notNumeric << 0.0;
+    QTest::newRow("zero") << "0" << notPositive << 0.0;
+    QTest::newRow("negative") << "-5" << notPositive << 0.0;
+    QTest::newRow("comma") << "12,5" << QString() << 12.5;
+    QTest::newRow("not rounded") << "0.00001" << QString() << 0.00001;
+    QTest::newRow("no upper cap") << "25000" << QString() << 25000.0;
+}
+
+void TestFormulationWorkspace::recalculationQuantity()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(double, cantidad);
+    const auto read = FormulationWorkspace::recalculationQuantity(text);
+    if (!message.isEmpty()) {
+        QVERIFY(std::holds_alternative<QString>(read));
+        QCOMPARE(std::get<QString>(read), message);
+    } else {
+        QVERIFY(std::holds_alternative<double>(read));
+        QCOMPARE(std::get<double>(read), cantidad);
+    }
+}
+
+void TestFormulationWorkspace::recalculate_data()
+{
+    QTest::addColumn<Basis>("basis");
+    QTest::addColumn<double>("cantidad");
+    QTest::addColumn<qint64>("id");
+    QTest::addColumn<double>("seca");
+    QTest::addColumn<double>("humeda");
+    // Soy is 25 % of the batch as fed and 25.42 % of it on dry matter.
+    QTest::newRow("as fed, 25 % of 1000") << Basis::AsFed << 1000.0 << qint64(2) << 250 * 90 / 100.0 << 250.0;
+    QTest::newRow("dry matter, 25.42 % of 500")
+        << Basis::Dry << 500.0 << qint64(2) << 0.2542 * 500 << 0.2542 * 500 / 0.9;
+    QTest::newRow("dry matter, maize") << Basis::Dry << 500.0 << qint64(1) << 0.7458 * 500 << 0.7458 * 500 / 0.88;
+}
+
+void TestFormulationWorkspace::recalculate()
+{
+    QFETCH(Basis, basis);
+    QFETCH(double, cantidad);
+    QFETCH(qint64, id);
+    QFETCH(double, seca);
+    QFETCH(double, humeda);
+    Loaded l;
+    l.ws.setIngredientBasis(basis);
+    QVERIFY(l.ws.recalculate(cantidad, true));
+    QVERIFY(qAbs(*l.ing(id).cantidad_seca - seca) < 1e-9);
+    QVERIFY(qAbs(*l.ing(id).cantidad_humeda - humeda) < 1e-9);
+    // The amounts add up to the new batch on the ingredient basis, which the batch field shows.
+    const double total = basis == Basis::Dry ? l.ws.totals().cantidadSeca : l.ws.totals().cantidadHumeda;
+    QVERIFY(qAbs(total - cantidad) < 1e-9);
+    QCOMPARE(l.ws.formula().cantidad, cantidad);
+    QCOMPARE(l.ws.quantityText(), l.ws.text(cantidad, Figure::TotalAmount));
+    QCOMPARE(l.ws.document().history().undoText(), QStringLiteral("Recalcular"));
+    // Limits stay.
+    QCOMPARE(l.nut(1).minimo, std::optional<double>(15));
+
+    Loaded none(0);
+    QVERIFY(!none.ws.recalculate(cantidad, false));
+    QCOMPARE(none.ws.document().history().count(), 0);
+}
+
+// Every nutrient the ingredients contain other than 0, ingredient by ingredient in the grid's order,
+// first met first; minimum 0, no maximum; the limits typed before are gone.
+void TestFormulationWorkspace::recalculateRebuildsNutrients()
+{
+    Loaded l(1, u'.', [](Database& db) {
+        db.exec(QStringLiteral("insert into propiedades values (3, 'Calcio', '%'), (4, 'Fósforo', '%'), "
+                               "(5, 'Sodio', '%')"));
+        db.exec(QStringLiteral("insert into producto_propiedad values (3, 3, 0.5), (1, 4, 0), (2, 4, 0.6), "
+                               "(1, 5, 0)"));
+    });
+    QCOMPARE(l.ws.formula().ingredients[2].id, qint64(3)); // burlanda last: no share
+    QVERIFY(l.ws.recalculate(200, false));
+    QStringList names;
+    for (const NutrientLine& n : l.ws.formula().nutrients) {
+        names << n.nombre;
+        QCOMPARE(n.minimo, std::optional<double>(0.0));
+        QVERIFY(!n.maximo);
+    }
+    QCOMPARE(names, QStringList({"Proteína", "Energía", "Fósforo", "Calcio"}));
+    // The levels are the mix's, as fed: soy's phosphorus at 25 % and 90 % dry matter.
+    QVERIFY(qAbs(*l.nut(4).valor - 0.6 * 0.9 * 0.25) < 1e-12);
+    QCOMPARE(*l.nut(3).valor, 0.0);
+    QCOMPARE(l.prop(4, N::Valor).text, QStringLiteral("0.14"));
+
+    l.ws.document().history().undo();
+    QCOMPARE(l.ws.formula().nutrients.size(), std::size_t(2));
+    QCOMPARE(l.nut(1).minimo, std::optional<double>(15));
+    QCOMPARE(l.nut(2).maximo, std::optional<double>(3.2));
+    QCOMPARE(l.ws.formula().cantidad, 100.0);
+    QCOMPARE(*l.ing(2).cantidad_humeda, 25.0);
+}
+
+void TestFormulationWorkspace::recalculateFailedReadChangesNothing()
+{
+    Loaded l;
+    const Formula before = l.ws.formula();
+    l.db().exec(QStringLiteral("drop table propiedades"));
+    bool failed = false;
+    try {
+        l.ws.recalculate(500, false);
+    } catch (const DbError&) {
+        failed = true;
+    }
+    QVERIFY(failed);
+    QCOMPARE(l.ws.document().history().count(), 0);
+    QCOMPARE(l.ws.formula().cantidad, before.cantidad);
+    QCOMPARE(l.ws.formula().nutrients.size(), before.nutrients.size());
+    QCOMPARE(*l.ing(1).cantidad_humeda, *before.ingredient(1)->cantidad_humeda);
 }
 
 QTEST_GUILESS_MAIN(TestFormulationWorkspace)
