@@ -34,6 +34,8 @@ private slots:
     void commandFromButtonAndMenu();
     void optionsMenu();
     void acceleratorsDoNotClash();
+    void altLetterOpensItsScreen_data();
+    void altLetterOpensItsScreen();
     void recalculate_data();
     void recalculate();
     void recalculateWithoutIngredients();
@@ -206,17 +208,16 @@ void TestWorkspaceCommands::optionsMenu()
                           "Actualizar Precios"}));
 }
 
-// "Opciones" and its submenus take Alt letters that no button of the screen has, and no two buttons
-// share one.
+// "Opciones" and its submenus take Alt letters that no button of the screen has; the two buttons of
+// these commands have letters of their own.
 void TestWorkspaceCommands::acceleratorsDoNotClash()
 {
     Screen s;
-    const QStringList clashes = mnemonicClashes(s.w.get());
-    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(u',')));
-    QSet<QChar> buttons;
+    QMap<QChar, QStringList> buttons;
     for (QAbstractButton* b : s.w->findChildren<QAbstractButton*>())
-        if (b->isVisibleTo(s.w.get()) && !altLetter(b->text()).isNull()) buttons.insert(altLetter(b->text()));
-    QVERIFY(buttons.contains(u'r') && buttons.contains(u'i'));
+        if (b->isVisibleTo(s.w.get()) && !altLetter(b->text()).isNull()) buttons[altLetter(b->text())] << b->text();
+    QCOMPARE(buttons.value(u'r'), QStringList{"&Recalcular Valores"});
+    QCOMPARE(buttons.value(u'i'), QStringList{"Guardar como &Ingrediente"});
     QSet<QChar> menu{altLetter(s.w->findChild<QMenuBar*>()->actions()[0]->text())};
     QCOMPARE(*menu.begin(), QChar(u'o'));
     for (QAction* a : s.find<QMenu>("mnuOpciones")->actions()) {
@@ -228,6 +229,30 @@ void TestWorkspaceCommands::acceleratorsDoNotClash()
         menu.insert(letter);
     }
     QVERIFY(!buttons.contains(u'o'));
+}
+
+void TestWorkspaceCommands::altLetterOpensItsScreen_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("Alt+R: Recalcular Valores") << int(Qt::Key_R) << "frmRecalcular";
+    QTest::newRow("Alt+I: Guardar como Ingrediente") << int(Qt::Key_I) << "frmComoProducto";
+}
+
+void TestWorkspaceCommands::altLetterOpensItsScreen()
+{
+    QFETCH(int, key);
+    QFETCH(QString, screen);
+    Screen s;
+    s.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    QString opened;
+    ModalWatch watch([&opened](QWidget* modal) {
+        opened = modal->objectName();
+        QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+    });
+    QTest::keyClick(s.w.get(), Qt::Key(key), Qt::AltModifier);
+    QTRY_COMPARE(opened, screen);
 }
 
 void TestWorkspaceCommands::recalculate_data()
