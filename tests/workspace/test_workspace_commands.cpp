@@ -283,7 +283,11 @@ void TestWorkspaceCommands::recalculate()
     QFETCH(bool, allNutrients);
     QFETCH(QStringList, texts);
     QFETCH(QStringList, messages);
-    Screen s;
+    // Burlanda, out of the mix, brings calcium.
+    Screen s(1, [](Database& db) {
+        db.exec(QStringLiteral("insert into propiedades values (3, 'Calcio', '%')"));
+        db.exec(QStringLiteral("insert into producto_propiedad values (3, 3, 0.5)"));
+    });
     if (basis == Basis::Dry) s.find<QRadioButton>("Option1_0")->click();
     const Formula before = s.formula();
     const int steps = s.w->workspace().document().history().count();
@@ -337,6 +341,12 @@ void TestWorkspaceCommands::recalculate()
     const NutrientLine* protein = s.formula().nutrient(1);
     QVERIFY(protein);
     QCOMPARE(protein->minimo, std::optional<double>(allNutrients ? 0.0 : 15.0));
+    // The nutrient grid follows.
+    QStringList names;
+    for (int r = 0; r < s.w->nutrientModel()->rowCount(); ++r)
+        names << s.w->nutrientModel()->index(r, int(NutrientColumn::Nombre)).data().toString();
+    // Loaded by name; rebuilt ingredient by ingredient, maize first.
+    QCOMPARE(names, allNutrients ? QStringList({"Proteína", "Energía", "Calcio"}) : QStringList({"Energía", "Proteína"}));
 }
 
 void TestWorkspaceCommands::recalculateWithoutIngredients()
