@@ -13,6 +13,7 @@
 #include "data/app_context.h"
 #include "data/db_error.h"
 #include "workspace/cell_editor_delegate.h"
+#include "workspace/composition_screen.h"
 #include "workspace/contributions_screen.h"
 #include "workspace/workspace_grid_models.h"
 
@@ -341,6 +342,7 @@ void WorkspaceScreen::buildUi()
     button(QStringLiteral("cmdFormular"), QStringLiteral("&Formular Mínimo Costo"), [this] { cmdFormular(); });
     button(QStringLiteral("cmdGrabar"), CommandWords::grabar(), [this] { cmdGrabar(); });
     button(QStringLiteral("cmdCancelar"), CommandWords::cancelar(), [this] { cmdCancelar(); });
+    button(QStringLiteral("cmdComposicion"), QStringLiteral("&Composición"), [this] { cmdComposicion(); });
     if (m_services.showNutrientValues)
         button(QStringLiteral("cmdVerNutrientes"), QStringLiteral("Ver &Nutrientes"), [this] { cmdVerNutrientes(); });
     button(QStringLiteral("cmdActualizarMS"), QStringLiteral("Actualizar &M.Seca"), [this] { updateDryMatter(); });
@@ -431,6 +433,8 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     QMenu* formula = opciones->addMenu(QStringLiteral("Fórmula"));
     formula->setObjectName(QStringLiteral("mnuFormula"));
     add(formula, QStringLiteral("mnuFormular"), QStringLiteral("Formular mínimo costo"), [this] { cmdFormular(); });
+    add(formula, QStringLiteral("mnuComposicion"), QStringLiteral("Composición de la fórmula"),
+        [this] { cmdComposicion(); });
     formula->addSeparator();
     add(formula, QStringLiteral("mnuGrabar"), QStringLiteral("Grabar"), [this] { cmdGrabar(); });
     add(formula, QStringLiteral("mnuCancelar"), QStringLiteral("Cancelar"), [this] { cmdCancelar(); });
@@ -860,6 +864,23 @@ void WorkspaceScreen::cmdVerNutrientes()
     const IngredientLine* l = m_ws.formula().ingredient(currentId(m_flexProd));
     if (!l) return;
     m_services.showNutrientValues(this, l->id, l->nombre.trimmed());
+}
+
+void WorkspaceScreen::cmdComposicion()
+{
+    if (!endEdits()) return;
+    CompositionTable table;
+    if (!guarded(QStringLiteral("No es posible leer los valores del catálogo"),
+                 [&] { table = Composition::build(m_ws.formula(), m_ws.catalogue()); }))
+        return;
+    if (table.empty()) return; // no nutrients: nothing to show
+    if (m_composition) {
+        m_composition->raise();
+        m_composition->activateWindow();
+        return;
+    }
+    m_composition = new CompositionScreen(m_ws, std::move(table), this);
+    m_composition->show();
 }
 
 void WorkspaceScreen::addIngredient()

@@ -4,6 +4,7 @@
 #include "workspace/workspace_services.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     // "Grabar"; true when the formula was saved.
     bool cmdGrabar();
     void cmdVerNutrientes();
+    // "&Composición": opens the composition window beside the grids, or brings it forward.
+    void cmdComposicion();
     void addIngredient();
     void removeIngredient();
     void addNutrient();
@@ -120,6 +123,7 @@ private:
     QLineEdit* m_cosH = nullptr;
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;
+    QPointer<QDialog> m_composition;
     QLineEdit* m_text8 = nullptr;
     QLineEdit* m_text2 = nullptr;
     // The text the screen last put in "Cantidad a elaborar" (or took from it).
