@@ -8,6 +8,7 @@
 #include "workspace/formulation_workspace.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -155,5 +156,7 @@ void CompositionScreen::setWidths()
     QList<GridColumn> columns{{QString(), 0},    {QString(), 2950}, {QString(), 1000}, {QString(), 850},
                               {QString(), 1000}, {QString(), 850},  {QString(), 80}};
     for (std::size_t i = 0; i < m_model->table().columns.size(); ++i) columns.append({QString(), 2000});
+    // The separator is a narrow band, narrower than a header section would otherwise allow.
+    m_grid->horizontalHeader()->setMinimumSectionSize(1);
     GridHelper::setColumns(m_grid, columns);
 }

@@ -686,20 +686,23 @@ void TestHeadless::formulateCompositionTable_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QStringList>("expected"); // lines the output holds, each matched whole
     QTest::addColumn<QString>("absent");       // a text the output must not hold
+    QTest::addColumn<int>("status");
+    // The nutrient grid's order: by name.
     const QString header = QStringLiteral(
-        "seccion,id,nombre,cantidad_seca,porcentaje_seca,cantidad_humeda,porcentaje_humeda,Proteína,Energía");
+        "seccion,id,nombre,cantidad_seca,porcentaje_seca,cantidad_humeda,porcentaje_humeda,Energía,Proteína");
     QTest::newRow("csv: a second table, the total row without id and name")
-        << "csv" << "" << QStringList{header, "composicion,3,Burlanda,0,0,0,0,0,0"} << "";
+        << "csv" << "" << QStringList{header, "composicion,3,Burlanda,0,0,0,0,0,0"} << "" << 0;
+    // Refused (nothing to formulate against), yet the output is printed without the table.
     QTest::newRow("csv: no nutrients, no table")
-        << "csv" << "delete from formula_propiedad" << QStringList{} << "composicion";
+        << "csv" << "delete from formula_propiedad" << QStringList{} << "composicion" << 2;
     QTest::newRow("text: the table as the window shows it")
         << "text" << ""
         << QStringList{"Composición de la fórmula (aportes en Base Húmeda)",
                        "  Burlanda                               0.00    0.00%         0.00    0.00%         0.00"
                        "         0.00"}
-        << "";
+        << "" << 0;
     QTest::newRow("text: no nutrients, no table")
-        << "text" << "delete from formula_propiedad" << QStringList{} << "Composición";
+        << "text" << "delete from formula_propiedad" << QStringList{} << "Composición" << 2;
 }
 
 void TestHeadless::formulateCompositionTable()
@@ -708,13 +711,14 @@ void TestHeadless::formulateCompositionTable()
     QFETCH(QString, setup);
     QFETCH(QStringList, expected);
     QFETCH(QString, absent);
+    QFETCH(int, status);
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
     if (!setup.isEmpty()) t.db().exec(setup);
     QStringList args = formulateArgs(t.path());
     args << QStringLiteral("--format") << format;
     const Run r = run(args);
-    QCOMPARE(r.status, 0);
+    QCOMPARE(r.status, status);
     const QStringList lines = r.out.split(u'\n');
     for (const QString& line : expected) QVERIFY2(lines.contains(line), qPrintable(line + u'\n' + r.out));
     if (!absent.isEmpty()) QVERIFY2(!r.out.contains(absent), qPrintable(r.out));

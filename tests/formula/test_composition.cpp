@@ -167,7 +167,7 @@ void TestComposition::totalRowIsTheMixLevels()
     TempDatabase db;
     QVERIFY(db.ok());
     StarterLibrary::fill(db.db());
-    int checked = 0;
+    QSet<int> basesChecked;
     for (qint64 base : {1, 2, 3})
         for (const auto& v : FormulaRepository::latestVersions(db.db(), base)) {
             auto loaded = FormulaRepository::load(db.db(), v.id);
@@ -194,10 +194,10 @@ void TestComposition::totalRowIsTheMixLevels()
                 }
                 QVERIFY(std::fabs(*total.porcentaje_humeda - 1.0) < 1e-7);
                 QVERIFY(std::fabs(*total.porcentaje_seca - 1.0) < 1e-7);
-                ++checked;
+                basesChecked.insert(int(nutrientBasis));
             }
         }
-    QVERIFY(checked >= 4);
+    QCOMPARE(basesChecked.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestComposition)

@@ -96,7 +96,7 @@ void TestCompositionScreen::opensWithItsLook()
     QTableView* grid = s.grid();
     const QStringList headers{QString(),  QStringLiteral("Ingrediente"), QStringLiteral("Mat.Seca"),
                               QString(),  QStringLiteral("Mat.Húmeda"),  QString(),
-                              QString(),  QStringLiteral("Proteína"),    QStringLiteral("Energía")};
+                              QString(),  QStringLiteral("Energía"),     QStringLiteral("Proteína")};
     QCOMPARE(grid->model()->columnCount(), headers.size());
     for (int c = 1; c < headers.size(); ++c)
         QCOMPARE(grid->model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
@@ -119,11 +119,12 @@ void TestCompositionScreen::opensWithItsLook()
     QCOMPARE(s.text(1, 4), QStringLiteral("75,00"));
     QCOMPARE(s.text(1, 5), QStringLiteral("75,00%"));
     QCOMPARE(s.text(1, 3), QStringLiteral("74,58%"));
-    QCOMPARE(s.text(1, 7), QStringLiteral("5,94"));  // 9 × 0.88 × 0.75
-    QCOMPARE(s.text(2, 7), QStringLiteral("10,80")); // 48 × 0.90 × 0.25
-    QCOMPARE(s.text(3, 7), QStringLiteral("0,00"));  // burlanda unused
-    QCOMPARE(s.text(0, 7), QStringLiteral("16,74"));
-    QCOMPARE(s.text(0, 8), QStringLiteral("2,83"));
+    // Protein (column 8): 9 × 0.88 × 0.75 and 48 × 0.90 × 0.25; energy (column 7) totals 2.8305.
+    QCOMPARE(s.text(1, 8), QStringLiteral("5,94"));
+    QCOMPARE(s.text(2, 8), QStringLiteral("10,80"));
+    QCOMPARE(s.text(3, 8), QStringLiteral("0,00")); // burlanda unused
+    QCOMPARE(s.text(0, 8), QStringLiteral("16,74"));
+    QCOMPARE(s.text(0, 7), QStringLiteral("2,83"));
     QCOMPARE(s.text(0, 5), QStringLiteral("100,00%"));
 
     // Asked again, the same window comes forward.
@@ -141,9 +142,9 @@ void TestCompositionScreen::followsTheDocument()
 
     // An edit: maize 50 units of 75, soy 25: maize brings 9 × 0.88 × 2/3.
     QVERIFY(doc.setAmount(1, Basis::AsFed, 50));
-    QCOMPARE(s.text(1, 7), QStringLiteral("5.28"));
+    QCOMPARE(s.text(1, 8), QStringLiteral("5.28"));
     doc.history().undo();
-    QCOMPARE(s.text(1, 7), QStringLiteral("5.94"));
+    QCOMPARE(s.text(1, 8), QStringLiteral("5.94"));
 
     // "Formular": the total row is each nutrient's level in the nutrient grid.
     s.w->cmdFormular();
@@ -156,6 +157,8 @@ void TestCompositionScreen::followsTheDocument()
     // A nutrient taken out takes its column along; without nutrients the window goes.
     QVERIFY(doc.removeNutrient(2));
     QCOMPARE(s.grid()->model()->columnCount(), CompositionModel::kFixedColumns + 1);
+    QCOMPARE(s.grid()->model()->headerData(CompositionModel::kFixedColumns, Qt::Horizontal).toString(),
+             QStringLiteral("Proteína"));
     QVERIFY(doc.removeNutrient(1));
     QTRY_VERIFY(window.isNull());
     doc.history().undo();
