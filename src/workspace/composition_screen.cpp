@@ -142,6 +142,11 @@ void CompositionScreen::rebuild()
         // The catalogue could not be read again: the figures shown stay those of the last reading.
         return;
     }
+    showTable(std::move(table));
+}
+
+void CompositionScreen::showTable(CompositionTable table)
+{
     if (table.empty()) {
         close(); // no nutrients: there is no composition to show
         return;

@@ -40,6 +40,8 @@ public:
     CompositionScreen(FormulationWorkspace& workspace, CompositionTable table, QWidget* parent = nullptr);
 
     CompositionModel* model() const { return m_model; }
+    // Shows `table`; an empty one (no nutrients) closes the window.
+    void showTable(CompositionTable table);
 
 private:
     void rebuild();

@@ -875,6 +875,8 @@ void WorkspaceScreen::cmdComposicion()
         return;
     if (table.empty()) return; // no nutrients: nothing to show
     if (m_composition) {
+        // The catalogue may have changed without the formula: the figures are taken again.
+        m_composition->showTable(std::move(table));
         m_composition->raise();
         m_composition->activateWindow();
         return;

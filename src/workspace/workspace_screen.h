@@ -11,6 +11,7 @@
 class AppContext;
 class QAction;
 class CellEditorDelegate;
+class CompositionScreen;
 class Messages;
 class QLabel;
 class QLineEdit;
@@ -123,7 +124,7 @@ private:
     QLineEdit* m_cosH = nullptr;
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;
-    QPointer<QDialog> m_composition;
+    QPointer<CompositionScreen> m_composition;
     QLineEdit* m_text8 = nullptr;
     QLineEdit* m_text2 = nullptr;
     // The text the screen last put in "Cantidad a elaborar" (or took from it).

@@ -146,6 +146,12 @@ void TestCompositionScreen::followsTheDocument()
     doc.history().undo();
     QCOMPARE(s.text(1, 8), QStringLiteral("5.94"));
 
+    // A content changed in the catalogue shows when the composition is asked for again.
+    s.t.db().exec(QStringLiteral("update producto_propiedad set valor = 10 where id_producto = 1 and id_propiedad = 1"));
+    s.w->findChild<QPushButton*>(QStringLiteral("cmdComposicion"))->click();
+    QCOMPARE(s.window(), window.data());
+    QCOMPARE(s.text(1, 8), QStringLiteral("6.60")); // 10 × 0.88 × 0.75
+
     // "Formular": the total row is each nutrient's level in the nutrient grid.
     s.w->cmdFormular();
     QVERIFY(s.messages.shown.isEmpty());
