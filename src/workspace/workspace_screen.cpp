@@ -12,8 +12,9 @@
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
-#include "workspace/cell_editor_delegate.h"
 #include "workspace/as_ingredient_screen.h"
+#include "workspace/cell_editor_delegate.h"
+#include "workspace/composition_screen.h"
 #include "workspace/contributions_screen.h"
 #include "workspace/recalculation_screen.h"
 #include "workspace/workspace_grid_models.h"
@@ -346,6 +347,7 @@ void WorkspaceScreen::buildUi()
     button(QStringLiteral("cmdComoProducto"), QStringLiteral("Guardar como &Ingrediente"),
            [this] { cmdComoIngrediente(); });
     button(QStringLiteral("cmdRecalcular"), QStringLiteral("&Recalcular Valores"), [this] { cmdRecalcular(); });
+    button(QStringLiteral("cmdComposicion"), QStringLiteral("&Composición"), [this] { cmdComposicion(); });
     if (m_services.showNutrientValues)
         button(QStringLiteral("cmdVerNutrientes"), QStringLiteral("Ver &Nutrientes"), [this] { cmdVerNutrientes(); });
     button(QStringLiteral("cmdActualizarMS"), QStringLiteral("Actualizar &M.Seca"), [this] { updateDryMatter(); });
@@ -437,6 +439,8 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     QMenu* formula = opciones->addMenu(QStringLiteral("Fórm&ula"));
     formula->setObjectName(QStringLiteral("mnuFormula"));
     add(formula, QStringLiteral("mnuFormular"), QStringLiteral("Formular mínimo costo"), [this] { cmdFormular(); });
+    add(formula, QStringLiteral("mnuComposicion"), QStringLiteral("Composición de la fórmula"),
+        [this] { cmdComposicion(); });
     formula->addSeparator();
     add(formula, QStringLiteral("mnuGrabar"), QStringLiteral("Grabar"), [this] { cmdGrabar(); });
     add(formula, QStringLiteral("mnuCancelar"), QStringLiteral("Cancelar"), [this] { cmdCancelar(); });
@@ -890,6 +894,25 @@ void WorkspaceScreen::cmdComoIngrediente()
     hidePopups();
     AsIngredientScreen screen(m_ctx, m_messages, m_ws.formula(), m_ws.totals(), this);
     screen.exec();
+}
+
+void WorkspaceScreen::cmdComposicion()
+{
+    if (!endEdits()) return;
+    CompositionTable table;
+    if (!guarded(QStringLiteral("No es posible leer los valores del catálogo"),
+                 [&] { table = Composition::build(m_ws.formula(), m_ws.catalogue()); }))
+        return;
+    if (table.empty()) return; // no nutrients: nothing to show
+    if (m_composition) {
+        // The catalogue may have changed without the formula: the figures are taken again.
+        m_composition->showTable(std::move(table));
+        m_composition->raise();
+        m_composition->activateWindow();
+        return;
+    }
+    m_composition = new CompositionScreen(m_ws, std::move(table), this);
+    m_composition->show();
 }
 
 void WorkspaceScreen::addIngredient()

@@ -4,12 +4,14 @@
 #include "workspace/workspace_services.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <vector>
 
 class AppContext;
 class QAction;
 class CellEditorDelegate;
+class CompositionScreen;
 class Messages;
 class QLabel;
 class QLineEdit;
@@ -42,6 +44,8 @@ public:
     void cmdRecalcular();
     // "Guardar como Ingrediente": the mix as a new catalogue ingredient.
     void cmdComoIngrediente();
+    // "&Composición": opens the composition window beside the grids, or brings it forward.
+    void cmdComposicion();
     void addIngredient();
     void removeIngredient();
     void addNutrient();
@@ -124,6 +128,7 @@ private:
     QLineEdit* m_cosH = nullptr;
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;
+    QPointer<CompositionScreen> m_composition;
     QLineEdit* m_text8 = nullptr;
     QLineEdit* m_text2 = nullptr;
     // The text the screen last put in "Cantidad a elaborar" (or took from it).
