@@ -293,6 +293,7 @@ void TestWorkspaceCommands::recalculate()
     const int steps = s.w->workspace().document().history().count();
     QString title, caption;
     bool keepSelected = false;
+    bool quantityFocused = false;
     QStringList openAfter; // the texts after which the screen stayed open
     ModalWatch watch([&](QWidget* modal) {
         title = modal->windowTitle();
@@ -300,6 +301,7 @@ void TestWorkspaceCommands::recalculate()
         keepSelected = modal->findChild<QRadioButton*>(QStringLiteral("Option2_0"))->isChecked();
         if (allNutrients) modal->findChild<QRadioButton*>(QStringLiteral("Option2_1"))->click();
         auto* box = modal->findChild<QLineEdit*>(QStringLiteral("txt_cantidad"));
+        quantityFocused = QTest::qWaitFor([box] { return QApplication::focusWidget() == box; }, 2000);
         for (const QString& text : texts) {
             box->clear();
             QTest::keyClicks(box, text);
@@ -312,6 +314,7 @@ void TestWorkspaceCommands::recalculate()
     QCOMPARE(title, QStringLiteral("Recalcular"));
     QCOMPARE(caption, basis == Basis::Dry ? QStringLiteral("Materia Seca") : QStringLiteral("Materia Húmeda"));
     QVERIFY(keepSelected);
+    QVERIFY(quantityFocused);
     QCOMPARE(s.messages.texts(), messages);
     for (const auto& m : s.messages.shown) QCOMPARE(m.icon, Messages::Icon::Error);
     QCOMPARE(openAfter, texts.mid(0, messages.size()));
