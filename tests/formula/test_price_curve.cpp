@@ -1,8 +1,6 @@
-#include "data/starter_library.h"
-#include "formula/formula_repository.h"
 #include "formula/formulation_service.h"
 #include "formula/price_curve.h"
-#include "support/temp_database.h"
+#include "starter_formulas.h"
 
 #include <QtTest>
 #include <cmath>
@@ -23,14 +21,7 @@ private:
 
 void TestPriceCurve::initTestCase()
 {
-    TempDatabase t;
-    QVERIFY(t.ok());
-    StarterLibrary::fill(t.db());
-    for (qint64 base : {1, 2, 3})
-        for (const auto& v : FormulaRepository::latestVersions(t.db(), base)) {
-            auto loaded = FormulaRepository::load(t.db(), v.id);
-            m_starter.push_back({*loaded.formula, FormulaRepository::catalogue(t.db(), *loaded.formula)});
-        }
+    m_starter = starterFormulas();
     QVERIFY(!m_starter.empty());
 }
 
