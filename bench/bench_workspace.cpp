@@ -1,6 +1,6 @@
 // Times the formulation workspace on a large catalogue: loading a formula, one formulation end to
-// end through the screen (checks, solve, write-back, refresh, both grids), one cell edit, and undoing
-// and redoing the formulation.
+// end through the screen (checks, solve, write-back, refresh, both grids), the sensitivity window filled,
+// one cell edit, and undoing and redoing the formulation.
 #include "common/fixed_width_code.h"
 #include "common/messages.h"
 #include "data/app_context.h"
@@ -13,8 +13,10 @@
 #include "large_catalogue.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTableView>
 #include <QUndoStack>
 #include <QTemporaryDir>
@@ -90,7 +92,7 @@ int main(int argc, char** argv)
                 build.elapsed() / 1000.0);
 
     SilentMessages messages;
-    std::vector<double> load, formulate, edit, undo, redo, readFormula, readCatalogue, solve;
+    std::vector<double> load, formulate, edit, undo, redo, readFormula, readCatalogue, solve, analysis;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer t;
         // The parts of a load and a formulation that are not the screen's.
@@ -123,6 +125,14 @@ int main(int argc, char** argv)
         paint();
         formulate.push_back(t.nsecsElapsed() / 1e6);
 
+        // The sensitivity window opened on the run's records, its first grid painted.
+        t.restart();
+        screen.cmdAnalisis();
+        auto* window = screen.findChild<QDialog*>(QStringLiteral("frmAnalisis"));
+        window->findChild<QTableWidget*>(QStringLiteral("FlexGrid0"))->viewport()->repaint();
+        analysis.push_back(t.nsecsElapsed() / 1e6);
+        window->close();
+
         t.restart();
         screen.openEditor(grid, 0, 12); // as-fed quantity of the first ingredient
         auto* editor = screen.findChild<QLineEdit*>(QStringLiteral("Text1"));
@@ -149,6 +159,7 @@ int main(int argc, char** argv)
     std::printf("%-45s %10.1f %10s\n", "  leer el catálogo de sus ingredientes", median(readCatalogue), "");
     std::printf("%-45s %10.1f %10s\n", "formular de punta a punta", median(formulate), "16");
     std::printf("%-45s %10.1f %10s\n", "  el servicio de formulación solo", median(solve), "");
+    std::printf("%-45s %10.1f %10s\n", "ventana de análisis llena", median(analysis), "50");
     std::printf("%-45s %10.1f %10s\n", "editar una cantidad y refrescar", median(edit), "3");
     std::printf("%-45s %10.1f %10s\n", "deshacer \"Formular\"", median(undo), "5");
     std::printf("%-45s %10.1f %10s\n", "rehacer \"Formular\"", median(redo), "5");
