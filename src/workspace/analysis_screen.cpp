@@ -6,10 +6,13 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 AnalysisScreen::AnalysisScreen(FormulaDocument& document, QChar sep, QWidget* parent)
     : QDialog(parent), m_document(&document), m_sep(sep)
@@ -32,6 +35,10 @@ AnalysisScreen::AnalysisScreen(FormulaDocument& document, QChar sep, QWidget* pa
                                       {t.headers[2], 1500, right},
                                       {t.headers[3], 1500, right},
                                       {t.headers[4], 1500, right}});
+        // A figure's heading is never cut: its column widens when the heading needs more room.
+        const QFontMetrics header = grid->horizontalHeader()->fontMetrics();
+        for (int c = 2; c < AnalysisTables::kColumns; ++c)
+            grid->setColumnWidth(c, std::max(grid->columnWidth(c), header.horizontalAdvance(t.headers[c]) + 16));
         m_grids[static_cast<std::size_t>(i)] = grid;
         m_tabs->addTab(grid, t.title);
     }
@@ -47,7 +54,9 @@ AnalysisScreen::AnalysisScreen(FormulaDocument& document, QChar sep, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(bottom);
-    resize(GridHelper::twipsToPixels(3 * 1500 + 5000, this), 420);
+    // Wide enough for the four tab captions side by side, and a name column beside the three figures.
+    const int tabsWidth = m_tabs->tabBar()->sizeHint().width() + 2 * layout->contentsMargins().left() + 8;
+    resize(std::max(GridHelper::twipsToPixels(3 * 1500 + 5000, this), tabsWidth), 420);
 
     fill();
     m_tabs->setCurrentIndex(0);

@@ -157,7 +157,12 @@ void TestAnalysisScreen::tabsAndGrids()
             QCOMPARE(h->text(), headers[i][c - 1]);
             QCOMPARE(h->background().color(), GridHelper::vbColor(VbColor::Grey));
             QCOMPARE(h->foreground().color(), GridHelper::vbColor(VbColor::White));
-            if (c >= 2) QCOMPARE(grid->columnWidth(c), GridHelper::twipsToPixels(1500, grid));
+            // 1500 twips, wider when the heading needs it: no heading is cut.
+            if (c >= 2) {
+                QVERIFY(grid->columnWidth(c) >= GridHelper::twipsToPixels(1500, grid));
+                QVERIFY2(grid->columnWidth(c) > grid->horizontalHeader()->fontMetrics().horizontalAdvance(h->text()),
+                         qPrintable(h->text()));
+            }
         }
     }
 }
