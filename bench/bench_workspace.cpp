@@ -1,11 +1,12 @@
 // Times the formulation workspace on a large catalogue: loading a formula, one formulation end to
 // end through the screen (checks, solve, write-back, refresh, both grids), the sensitivity window filled,
-// one cell edit, and undoing and redoing the formulation.
+// one cell edit, and undoing and redoing the formulation, and the composition table.
 #include "common/fixed_width_code.h"
 #include "common/messages.h"
 #include "data/app_context.h"
 #include "data/statement.h"
 #include "data/transaction.h"
+#include "formula/composition.h"
 #include "formula/formula_repository.h"
 #include "formula/formulation_service.h"
 #include "workspace/workspace_screen.h"
@@ -92,7 +93,8 @@ int main(int argc, char** argv)
                 build.elapsed() / 1000.0);
 
     SilentMessages messages;
-    std::vector<double> load, formulate, edit, undo, redo, readFormula, readCatalogue, solve, analysis;
+    std::vector<double> load, formulate, edit, undo, redo, readFormula, readCatalogue, solve, composition,
+        compositionBuild, analysis;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer t;
         // The parts of a load and a formulation that are not the screen's.
@@ -128,10 +130,10 @@ int main(int argc, char** argv)
         // The sensitivity window opened on the run's records, its first grid painted.
         t.restart();
         screen.cmdAnalisis();
-        auto* window = screen.findChild<QDialog*>(QStringLiteral("frmAnalisis"));
-        window->findChild<QTableWidget*>(QStringLiteral("FlexGrid0"))->viewport()->repaint();
+        auto* analysisWindow = screen.findChild<QDialog*>(QStringLiteral("frmAnalisis"));
+        analysisWindow->findChild<QTableWidget*>(QStringLiteral("FlexGrid0"))->viewport()->repaint();
         analysis.push_back(t.nsecsElapsed() / 1e6);
-        window->close();
+        analysisWindow->close();
 
         t.restart();
         screen.openEditor(grid, 0, 12); // as-fed quantity of the first ingredient
@@ -152,6 +154,17 @@ int main(int argc, char** argv)
         history.redo();
         paint();
         redo.push_back(t.nsecsElapsed() / 1e6);
+
+        // "&Composición" on the formulated mix: the table made and its window shown and painted.
+        t.restart();
+        Composition::build(screen.workspace().formula(), screen.workspace().catalogue());
+        compositionBuild.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        screen.cmdComposicion();
+        auto* window = screen.findChild<QWidget*>(QStringLiteral("frmResultados"));
+        window->findChild<QTableView*>(QStringLiteral("FlexGrid1"))->viewport()->repaint();
+        composition.push_back(t.nsecsElapsed() / 1e6);
+        window->close();
     }
     std::printf("%-45s %10s %10s\n", "operación (300 ingredientes, 60 nutrientes)", "mediana ms", "objetivo");
     std::printf("%-45s %10.1f %10s\n", "cargar la fórmula", median(load), "40");
@@ -163,5 +176,7 @@ int main(int argc, char** argv)
     std::printf("%-45s %10.1f %10s\n", "editar una cantidad y refrescar", median(edit), "3");
     std::printf("%-45s %10.1f %10s\n", "deshacer \"Formular\"", median(undo), "5");
     std::printf("%-45s %10.1f %10s\n", "rehacer \"Formular\"", median(redo), "5");
+    std::printf("%-45s %10.1f %10s\n", "tabla de composición (ventana pintada)", median(composition), "50");
+    std::printf("%-45s %10.1f %10s\n", "  la tabla sola", median(compositionBuild), "");
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "data/db_error.h"
 #include "register/formula_header.h"
 #include "common/figure_format.h"
+#include "formula/composition.h"
 #include "formula/formula_math.h"
 #include "formula/formula_repository.h"
 #include "formula/formulation_service.h"
@@ -211,6 +212,8 @@ try {
         : outcome.validacion.cantidadLeida ? FigureFormat::text(cantidad, Figure::BatchRun, u'.')
                                            : FigureFormat::text(prepared->batch, prepared->batchFigure, u'.');
     auto fmt = [](double v, Figure figure) { return FigureFormat::text(v, figure, u'.'); };
+    // `rsResultado` of the mix printed, with the catalogue as it was read for this run.
+    const CompositionTable composition = Composition::build(f, prepared->catalogue);
     if (options.format == CommandLine::Format::Json) {
         QJsonObject root;
         root[QStringLiteral("codigo")] = f.header.codigo;
@@ -277,6 +280,28 @@ try {
             analysis.append(o);
         }
         root[QStringLiteral("analisis")] = analysis;
+        // One entry per ingredient line, the total row last (no id, no name); empty without nutrients.
+        QJsonArray rows;
+        for (const CompositionTable::Row& r : composition.rows) {
+            QJsonObject o;
+            o[QStringLiteral("id_producto")] = r.id_producto ? QJsonValue(*r.id_producto) : QJsonValue(QJsonValue::Null);
+            o[QStringLiteral("nombre")] = r.nombre ? QJsonValue(r.nombre->trimmed()) : QJsonValue(QJsonValue::Null);
+            o[QStringLiteral("cantidad_seca")] = jnum(r.cantidad_seca);
+            o[QStringLiteral("porcentaje_seca")] = jnum(r.porcentaje_seca);
+            o[QStringLiteral("cantidad_humeda")] = jnum(r.cantidad_humeda);
+            o[QStringLiteral("porcentaje_humeda")] = jnum(r.porcentaje_humeda);
+            QJsonArray aportes;
+            for (std::size_t i = 0; i < composition.columns.size(); ++i) {
+                QJsonObject a;
+                a[QStringLiteral("id_propiedad")] = composition.columns[i].id_propiedad;
+                a[QStringLiteral("nombre")] = composition.columns[i].nombre;
+                a[QStringLiteral("valor")] = jnum(r.aportes[i]);
+                aportes.append(a);
+            }
+            o[QStringLiteral("aportes")] = aportes;
+            rows.append(o);
+        }
+        root[QStringLiteral("composicion")] = rows;
         out << QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
     } else if (options.format == CommandLine::Format::Csv) {
         out << "seccion,id,nombre,materia_seca,costo_humeda,minimo,maximo,cantidad_seca,porcentaje_seca,"
@@ -295,6 +320,19 @@ try {
             out << "analisis," << a.tipo() << ',' << csvField(a.detalle.trimmed()) << ',' << num(a.record.valor1) << ','
                 << num(a.record.valor2) << ',' << num(a.record.valor3) << ',' << (a.record.unlimited ? "si" : "")
                 << '\n';
+        if (!composition.empty()) {
+            out << "seccion,id,nombre,cantidad_seca,porcentaje_seca,cantidad_humeda,porcentaje_humeda";
+            for (const auto& c : composition.columns) out << ',' << csvField(c.nombre);
+            out << '\n';
+            // The total row last, with no id and no name.
+            for (const CompositionTable::Row& r : composition.rows) {
+                out << "composicion," << (r.id_producto ? QString::number(*r.id_producto) : QString()) << ','
+                    << csvField(r.nombre.value_or(QString()).trimmed()) << ',' << num(r.cantidad_seca) << ','
+                    << num(r.porcentaje_seca) << ',' << num(r.cantidad_humeda) << ',' << num(r.porcentaje_humeda);
+                for (const auto& a : r.aportes) out << ',' << num(a);
+                out << '\n';
+            }
+        }
         out << "resultado," << result << '\n';
     } else {
         // Stored names go to a terminal: their control characters are printed escaped.
@@ -327,6 +365,38 @@ try {
                        .arg(opt2(p.minimo), 12)
                        .arg(opt2(p.maximo), 12)
                        .arg(opt2(p.valor), 12);
+        if (!composition.empty()) {
+            // As the composition window shows it: amounts and contributions with 2 decimals, shares in percent.
+            out << "\nComposición de la fórmula (aportes en "
+                << (f.nutrientBasis == Basis::Dry ? "Base Seca" : "Base Húmeda") << ")\n";
+            std::vector<int> widths;
+            QString header = QStringLiteral("  %1 %2 %3 %4 %5")
+                                 .arg(QStringLiteral("Ingrediente"), -30)
+                                 .arg(QStringLiteral("Mat.Seca"), 12)
+                                 .arg(QString(), 8)
+                                 .arg(QStringLiteral("Mat.Húmeda"), 12)
+                                 .arg(QString(), 8);
+            for (const auto& c : composition.columns) {
+                const QString name = shown(c.nombre);
+                widths.push_back(std::max<int>(12, static_cast<int>(name.size())));
+                header += u' ' + QStringLiteral("%1").arg(name, widths.back());
+            }
+            out << header << '\n';
+            auto cell = [&](const std::optional<double>& v, Figure figure) {
+                return v ? fmt(*v, figure) : QString();
+            };
+            for (const CompositionTable::Row& r : composition.rows) {
+                QString line = QStringLiteral("  %1 %2 %3 %4 %5")
+                                   .arg((r.isTotal() ? QStringLiteral("Total") : shown(r.nombre->trimmed())).left(30), -30)
+                                   .arg(cell(r.cantidad_seca, Figure::CompositionAmount), 12)
+                                   .arg(cell(r.porcentaje_seca, Figure::CompositionShare), 8)
+                                   .arg(cell(r.cantidad_humeda, Figure::CompositionAmount), 12)
+                                   .arg(cell(r.porcentaje_humeda, Figure::CompositionShare), 8);
+                for (std::size_t i = 0; i < r.aportes.size(); ++i)
+                    line += u' ' + QStringLiteral("%1").arg(cell(r.aportes[i], Figure::Contribution), widths[i]);
+                out << line << '\n';
+            }
+        }
         if (!analysisLines.empty()) {
             // As the analysis grids show them: the current value with 2 decimals, the change and the
             // resulting value with 3.

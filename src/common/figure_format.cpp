@@ -48,6 +48,8 @@ const std::array<FigureSpec, kKinds>& table()
         make("", "#######0.000", "", 3),           // ReportPrice
         make("", "#####0.00 %", "", 2),            // ReportPercent (the pattern's "%" scales)
         make("", "##0.00%", "", 2),                // ComparisonShare (the pattern's "%" scales)
+        make("", "#####0.00", "", 2),              // CompositionAmount
+        make("", "##0.00%", "", 2),                // CompositionShare (the pattern's "%" scales)
         make("", "0.00", "", 2),                   // Plain2
         make("", "#####0.00000", "", 5),           // CatalogueValue
         make("", "0.0000", "", 4),                 // CataloguePrice

@@ -31,6 +31,8 @@ enum class Figure {
     ReportPrice,         // a price in a printed or exported formula: "#######0.000"
     ReportPercent,       // a fraction in percent: "#####0.00 %"
     ComparisonShare,     // a share (a fraction) in the comparison: "##0.00%"
+    CompositionAmount,   // an amount in the composition table: "#####0.00"
+    CompositionShare,    // a share (a fraction) in the composition table: "##0.00%"
     Plain2,              // two decimals, no padding: "0.00"
     CatalogueValue,      // a nutrient content in the catalogue: "#####0.00000"
     CataloguePrice,      // an ingredient's price in the catalogue: "0.0000"

@@ -333,12 +333,11 @@ namespace {
 // The bases of the ingredients and of the nutrients.
 class BasesStep : public QUndoCommand {
 public:
-    BasesStep(FormulaDocument& doc, Formula& formula, std::pair<Basis, Basis> before, std::pair<Basis, Basis> after,
+    BasesStep(Formula& formula, std::pair<Basis, Basis> before, std::pair<Basis, Basis> after,
               std::function<void()> notify)
         : QUndoCommand(QStringLiteral("Base")), m_formula(formula), m_before(before), m_after(after),
           m_notify(std::move(notify))
     {
-        Q_UNUSED(doc);
     }
     void redo() override { set(m_after); }
     void undo() override { set(m_before); }
@@ -519,7 +518,7 @@ bool FormulaDocument::setBases(Basis ingredientBasis, Basis nutrientBasis)
     const std::pair<Basis, Basis> before{m_formula.ingredientBasis, m_formula.nutrientBasis};
     const std::pair<Basis, Basis> after{ingredientBasis, nutrientBasis};
     if (before == after) return false;
-    m_history.push(new BasesStep(*this, m_formula, before, after, [this] { emitChanged(Bases | Ingredients); }));
+    m_history.push(new BasesStep(m_formula, before, after, [this] { emitChanged(Bases | Ingredients); }));
     return true;
 }
 

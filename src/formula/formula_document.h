@@ -94,7 +94,6 @@ signals:
     void changed(FormulaDocument::Changes what, qint64 id);
 
 private:
-    friend class DocumentStep;
     friend class CellStep;
     friend class StateStep;
     friend class LineStep;

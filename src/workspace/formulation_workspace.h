@@ -109,6 +109,8 @@ public:
     FormulationRun formulate(const QString& quantityText);
     // The formula as the optimizer reads it, with the catalogue as it is now.
     kornalia::optimizer::FormulationInput optimizerInput(double cantidad) const;
+    // The catalogue as it is now, for the formula's lines.
+    const CatalogueValues& catalogue() const { return catalogueNow(formula()); }
 
     // "Grabar": the header row (written by `writeHeader`) and both sets of rows in one transaction;
     // then the formula is read back and this is the history's clean state. Returns the id written.

@@ -14,6 +14,7 @@
 #include "data/db_error.h"
 #include "workspace/analysis_screen.h"
 #include "workspace/cell_editor_delegate.h"
+#include "workspace/composition_screen.h"
 #include "workspace/contributions_screen.h"
 #include "workspace/workspace_grid_models.h"
 
@@ -342,6 +343,7 @@ void WorkspaceScreen::buildUi()
     button(QStringLiteral("cmdFormular"), QStringLiteral("&Formular Mínimo Costo"), [this] { cmdFormular(); });
     button(QStringLiteral("cmdGrabar"), CommandWords::grabar(), [this] { cmdGrabar(); });
     button(QStringLiteral("cmdCancelar"), CommandWords::cancelar(), [this] { cmdCancelar(); });
+    button(QStringLiteral("cmdComposicion"), QStringLiteral("&Composición"), [this] { cmdComposicion(); });
     button(QStringLiteral("Command1"), QStringLiteral("&Análisis de Resultados"), [this] { cmdAnalisis(); });
     if (m_services.showNutrientValues)
         button(QStringLiteral("cmdVerNutrientes"), QStringLiteral("Ver &Nutrientes"), [this] { cmdVerNutrientes(); });
@@ -433,6 +435,8 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     QMenu* formula = opciones->addMenu(QStringLiteral("Fórmula"));
     formula->setObjectName(QStringLiteral("mnuFormula"));
     add(formula, QStringLiteral("mnuFormular"), QStringLiteral("Formular mínimo costo"), [this] { cmdFormular(); });
+    add(formula, QStringLiteral("mnuComposicion"), QStringLiteral("Composición de la fórmula"),
+        [this] { cmdComposicion(); });
     add(formula, QStringLiteral("mnuanalisis"), QStringLiteral("Análisis de resultados"), [this] { cmdAnalisis(); });
     formula->addSeparator();
     add(formula, QStringLiteral("mnuGrabar"), QStringLiteral("Grabar"), [this] { cmdGrabar(); });
@@ -863,6 +867,25 @@ void WorkspaceScreen::cmdVerNutrientes()
     const IngredientLine* l = m_ws.formula().ingredient(currentId(m_flexProd));
     if (!l) return;
     m_services.showNutrientValues(this, l->id, l->nombre.trimmed());
+}
+
+void WorkspaceScreen::cmdComposicion()
+{
+    if (!endEdits()) return;
+    CompositionTable table;
+    if (!guarded(QStringLiteral("No es posible leer los valores del catálogo"),
+                 [&] { table = Composition::build(m_ws.formula(), m_ws.catalogue()); }))
+        return;
+    if (table.empty()) return; // no nutrients: nothing to show
+    if (m_composition) {
+        // The catalogue may have changed without the formula: the figures are taken again.
+        m_composition->showTable(std::move(table));
+        m_composition->raise();
+        m_composition->activateWindow();
+        return;
+    }
+    m_composition = new CompositionScreen(m_ws, std::move(table), this);
+    m_composition->show();
 }
 
 void WorkspaceScreen::addIngredient()

@@ -11,6 +11,7 @@
 class AppContext;
 class QAction;
 class CellEditorDelegate;
+class CompositionScreen;
 class Messages;
 class QLabel;
 class QLineEdit;
@@ -39,6 +40,8 @@ public:
     // "Grabar"; true when the formula was saved.
     bool cmdGrabar();
     void cmdVerNutrientes();
+    // "&Composición": opens the composition window beside the grids, or brings it forward.
+    void cmdComposicion();
     void addIngredient();
     void removeIngredient();
     void addNutrient();
@@ -123,6 +126,7 @@ private:
     QLineEdit* m_cosH = nullptr;
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;
+    QPointer<CompositionScreen> m_composition;
     QLineEdit* m_text8 = nullptr;
     QLineEdit* m_text2 = nullptr;
     // The text the screen last put in "Cantidad a elaborar" (or took from it).

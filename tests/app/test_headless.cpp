@@ -40,6 +40,9 @@ private slots:
     void formulateJsonTypes();
     void formulateJsonQuantity_data();
     void formulateJsonQuantity();
+    void formulateJsonComposition();
+    void formulateCompositionTable_data();
+    void formulateCompositionTable();
     void formulateSave();
     void formulateAll();
     void formulateAllSaveFails();
@@ -624,6 +627,110 @@ void TestHeadless::formulateJsonQuantity()
     QCOMPARE(root[QStringLiteral("resultado")].toString(), resultado);
     QVERIFY(root[QStringLiteral("cantidad")].isDouble());
     QCOMPARE(root[QStringLiteral("cantidad")].toDouble(), cantidad);
+}
+
+// The composition: one entry per ingredient in the grid's order, the total row last, numbers as numbers.
+void TestHeadless::formulateJsonComposition()
+{
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    // Burlanda has no energy in the catalogue.
+    t.db().exec(QStringLiteral("delete from producto_propiedad where id_producto = 3 and id_propiedad = 2"));
+    QStringList args = formulateArgs(t.path());
+    args << QStringLiteral("--format") << QStringLiteral("json");
+    const Run r = run(args);
+    QCOMPARE(r.status, 0);
+    const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonArray ingredients = root[QStringLiteral("ingredientes")].toArray();
+    const QJsonArray nutrients = root[QStringLiteral("nutrientes")].toArray();
+    const QJsonArray rows = root[QStringLiteral("composicion")].toArray();
+    QCOMPARE(rows.size(), ingredients.size() + 1);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QJsonObject row = rows[i].toObject();
+        const bool total = i == rows.size() - 1;
+        if (total) {
+            QVERIFY(row[QStringLiteral("id_producto")].isNull());
+            QVERIFY(row[QStringLiteral("nombre")].isNull());
+        } else {
+            const QJsonObject line = ingredients[i].toObject();
+            QVERIFY(row[QStringLiteral("id_producto")].isDouble());
+            QCOMPARE(row[QStringLiteral("id_producto")].toInteger(), line[QStringLiteral("id_producto")].toInteger());
+            QCOMPARE(row[QStringLiteral("nombre")].toString(), line[QStringLiteral("nombre")].toString());
+        }
+        for (const char* key : {"cantidad_seca", "porcentaje_seca", "cantidad_humeda", "porcentaje_humeda"})
+            QVERIFY2(row[QLatin1String(key)].isDouble(), key);
+        const QJsonArray aportes = row[QStringLiteral("aportes")].toArray();
+        QCOMPARE(aportes.size(), nutrients.size());
+        for (int c = 0; c < aportes.size(); ++c) {
+            const QJsonObject a = aportes[c].toObject();
+            const QJsonObject n = nutrients[c].toObject();
+            QCOMPARE(a[QStringLiteral("id_propiedad")].toInteger(), n[QStringLiteral("id_propiedad")].toInteger());
+            QCOMPARE(a[QStringLiteral("nombre")].toString(), n[QStringLiteral("nombre")].toString());
+            const bool missing = !total && row[QStringLiteral("id_producto")].toInteger() == 3 &&
+                                 a[QStringLiteral("id_propiedad")].toInteger() == 2;
+            if (missing)
+                QVERIFY(a[QStringLiteral("valor")].isNull());
+            else
+                QVERIFY(a[QStringLiteral("valor")].isDouble());
+            // The total row is the level the mix reaches.
+            if (total)
+                QVERIFY(qAbs(a[QStringLiteral("valor")].toDouble() - n[QStringLiteral("valor")].toDouble()) < 1e-9);
+        }
+    }
+    QVERIFY(qAbs(rows.last()[QStringLiteral("porcentaje_humeda")].toDouble() - 1.0) < 1e-7);
+}
+
+void TestHeadless::formulateCompositionTable_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("expected"); // lines the output holds, each matched whole
+    QTest::addColumn<QString>("absent");       // a text the output must not hold
+    QTest::addColumn<int>("status");
+    // The nutrient grid's order: by name.
+    const QString header = QStringLiteral(
+        "seccion,id,nombre,cantidad_seca,porcentaje_seca,cantidad_humeda,porcentaje_humeda,Energía,Proteína");
+    QTest::newRow("csv: a second table, the total row without id and name")
+        << "csv" << "" << QStringList{header, "composicion,3,Burlanda,0,0,0,0,0,0"} << "" << 0;
+    // Refused (nothing to formulate against), yet the output is printed without the table.
+    QTest::newRow("csv: no nutrients, no table")
+        << "csv" << "delete from formula_propiedad" << QStringList{} << "composicion" << 2;
+    QTest::newRow("text: the table as the window shows it")
+        << "text" << ""
+        << QStringList{"Composición de la fórmula (aportes en Base Húmeda)",
+                       "  Burlanda                               0.00    0.00%         0.00    0.00%         0.00"
+                       "         0.00"}
+        << "" << 0;
+    QTest::newRow("text: no nutrients, no table")
+        << "text" << "delete from formula_propiedad" << QStringList{} << "Composición" << 2;
+}
+
+void TestHeadless::formulateCompositionTable()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, setup);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, absent);
+    QFETCH(int, status);
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    if (!setup.isEmpty()) t.db().exec(setup);
+    QStringList args = formulateArgs(t.path());
+    args << QStringLiteral("--format") << format;
+    const Run r = run(args);
+    QCOMPARE(r.status, status);
+    const QStringList lines = r.out.split(u'\n');
+    for (const QString& line : expected) QVERIFY2(lines.contains(line), qPrintable(line + u'\n' + r.out));
+    if (!absent.isEmpty()) QVERIFY2(!r.out.contains(absent), qPrintable(r.out));
+    if (format == QStringLiteral("csv") && setup.isEmpty()) {
+        // One row per ingredient, the total last; the result line still ends the output.
+        const QStringList rows = lines.filter(QRegularExpression(QStringLiteral("^composicion,")));
+        QCOMPARE(rows.size(), 4);
+        QVERIFY2(rows.last().startsWith(QStringLiteral("composicion,,,")), qPrintable(rows.last()));
+        QCOMPARE(r.out.trimmed().split(u'\n').last(), QStringLiteral("resultado,optimo"));
+    }
+    if (format == QStringLiteral("text") && setup.isEmpty())
+        QVERIFY(lines.filter(QRegularExpression(QStringLiteral("^  Total +\\d"))).size() == 1);
 }
 
 void TestHeadless::formulateSave()

@@ -40,6 +40,8 @@ void TestFigureFormat::text_data()
     QTest::newRow("analysis change") << 1.0005 << Figure::AnalysisChange << QStringLiteral("1.001");
     QTest::newRow("report share") << 0.25 << Figure::ReportShare << QStringLiteral("25.00 %");
     QTest::newRow("comparison share") << 0.25 << Figure::ComparisonShare << QStringLiteral("25.00%");
+    QTest::newRow("composition share") << 0.125 << Figure::CompositionShare << QStringLiteral("12.50%");
+    QTest::newRow("tiny composition amount") << 0.004 << Figure::CompositionAmount << QStringLiteral("0.004");
     QTest::newRow("report percent") << 0.885 << Figure::ReportPercent << QStringLiteral("88.50 %");
     QTest::newRow("report price") << 0.2 << Figure::ReportPrice << QStringLiteral("0.200");
     // A price, content or amount that is not zero never reads as zero; shares and batches read as they round.

@@ -81,11 +81,11 @@ void TestAnalysisScreen::commandAndMenuEntry()
 {
     Screen s;
     QCOMPARE(s.command1()->text(), QStringLiteral("&Análisis de Resultados"));
-    // In "Fórmula", right after the formulation it explains.
+    // In "Fórmula", after the formulation it explains.
     const QList<QAction*> entries = s.w->findChild<QMenu*>(QStringLiteral("mnuFormula"))->actions();
     const qsizetype at = entries.indexOf(s.action("mnuanalisis"));
-    QVERIFY(at > 0);
-    QCOMPARE(entries[at - 1], s.action("mnuFormular"));
+    QVERIFY(at > entries.indexOf(s.action("mnuFormular")));
+    QVERIFY(entries.indexOf(s.action("mnuFormular")) >= 0);
     QCOMPARE(entries[at]->text(), QStringLiteral("Análisis de resultados"));
 }
 
