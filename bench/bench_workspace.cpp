@@ -9,6 +9,7 @@
 #include "formula/composition.h"
 #include "formula/formula_repository.h"
 #include "formula/formulation_service.h"
+#include "formula/price_curve.h"
 #include "workspace/workspace_screen.h"
 
 #include "large_catalogue.h"
@@ -94,7 +95,8 @@ int main(int argc, char** argv)
 
     SilentMessages messages;
     std::vector<double> load, formulate, edit, undo, redo, readFormula, readCatalogue, solve, composition,
-        compositionBuild, analysis;
+        compositionBuild, curve, analysis;
+    std::size_t curvePoints = 0;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer t;
         // The parts of a load and a formulation that are not the screen's.
@@ -107,6 +109,10 @@ int main(int argc, char** argv)
         t.restart();
         FormulationService::formulate(*stored.formula, catalogue, 100, u'.');
         solve.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        const auto points = PriceCurve::compute(*stored.formula, catalogue, 100, stored.formula->ingredients.front().id);
+        curve.push_back(t.nsecsElapsed() / 1e6);
+        curvePoints = points ? points->size() : 0;
 
         t.restart();
         WorkspaceScreen screen(ctx, messages, 1);
@@ -173,6 +179,8 @@ int main(int argc, char** argv)
     std::printf("%-45s %10.1f %10s\n", "formular de punta a punta", median(formulate), "16");
     std::printf("%-45s %10.1f %10s\n", "  el servicio de formulación solo", median(solve), "");
     std::printf("%-45s %10.1f %10s\n", "ventana de análisis llena", median(analysis), "50");
+    std::printf("%-45s %10.1f %10s   (%zu puntos)\n", "curva de precio de un ingrediente", median(curve), "1000",
+                curvePoints);
     std::printf("%-45s %10.1f %10s\n", "editar una cantidad y refrescar", median(edit), "3");
     std::printf("%-45s %10.1f %10s\n", "deshacer \"Formular\"", median(undo), "5");
     std::printf("%-45s %10.1f %10s\n", "rehacer \"Formular\"", median(redo), "5");

@@ -130,7 +130,7 @@ void parseFormulate(Reader& r, CommandLine& cl)
         }
         const bool known = opt == QStringLiteral("--type") || opt == QStringLiteral("--code") ||
                            opt == QStringLiteral("--version") || opt == QStringLiteral("--quantity") ||
-                           opt == QStringLiteral("--format");
+                           opt == QStringLiteral("--format") || opt == QStringLiteral("--price-curve");
         if (!known) {
             cl.error = extraArgument(r.current());
             return;
@@ -153,6 +153,13 @@ void parseFormulate(Reader& r, CommandLine& cl)
                 f.version = n;
         } else if (opt == QStringLiteral("--quantity")) {
             f.quantity = quantity(v, cl.error);
+        } else if (opt == QStringLiteral("--price-curve")) {
+            bool ok = false;
+            const qint64 n = v.toLongLong(&ok);
+            if (!digits.match(v).hasMatch() || !ok || n < 1)
+                cl.error = QStringLiteral("--price-curve debe ser el número de un ingrediente: %1").arg(v);
+            else
+                f.priceCurve = n;
         } else if (opt == QStringLiteral("--format")) {
             if (v == QStringLiteral("text"))
                 f.format = CommandLine::Format::Text;
@@ -170,7 +177,8 @@ void parseFormulate(Reader& r, CommandLine& cl)
     } else if (f.all) {
         // --all formulates each formula as stored: its latest version, its own quantity.
         for (const QString& one :
-             {QStringLiteral("--code"), QStringLiteral("--version"), QStringLiteral("--quantity")}) {
+             {QStringLiteral("--code"), QStringLiteral("--version"), QStringLiteral("--quantity"),
+              QStringLiteral("--price-curve")}) {
             if (seen.contains(one)) {
                 cl.error = QStringLiteral("--all no se puede usar con %1").arg(one);
                 break;
@@ -266,6 +274,7 @@ QString CommandLine::usage(const QString& command)
                        "      dañada o incompleta (\"Error nro.: ...\"); 5 línea de comandos no entendida.\n");
     const QString formulate = QStringLiteral(
         "  formulate --type 1|2|3 --code CODIGO [--version V] [--quantity Q] [--format text|csv|json] [--save]\n"
+        "            [--price-curve ID]\n"
         "      Formula sin ventanas una fórmula guardada e imprime el resultado; los mensajes van a la\n"
         "      salida de errores. No graba nada salvo que se indique --save y el resultado sea óptimo.\n"
         "      --type N          tipo de formulación: 1, 2 o 3 (obligatoria)\n"
@@ -275,6 +284,9 @@ QString CommandLine::usage(const QString& command)
         "                        (2.5e2); por omisión, la guardada\n"
         "      --format F        text (por omisión), csv o json\n"
         "      --save            graba el resultado óptimo como \"Grabar\" sobre la misma versión\n"
+        "      --price-curve ID  agrega la curva de precio del ingrediente ID (id_producto): su porcentaje\n"
+        "                        y el costo total mientras su precio va de 0 al triple del actual, un punto\n"
+        "                        por cambio de la mezcla (en json, \"curva_precio\")\n"
         "      Estado de salida: 0 óptimo; 1 la base de datos o la fórmula no se pudo abrir, leer o\n"
         "      grabar (\"Error nro.: ...\"); 2 rechazada antes de resolver; 3 sin solución posible;\n"
         "      4 otro resultado del método; 5 línea de comandos no entendida.\n"

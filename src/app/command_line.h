@@ -18,6 +18,7 @@ struct CommandLine {
         Format format = Format::Text;
         bool save = false;
         bool all = false; // every formula of the type, its latest version
+        std::optional<qint64> priceCurve; // the ingredient whose price curve is added to the output
     };
 
     // Exit statuses shared by every command.

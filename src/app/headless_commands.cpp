@@ -13,6 +13,7 @@
 #include "formula/formula_math.h"
 #include "formula/formula_repository.h"
 #include "formula/formulation_service.h"
+#include "formula/price_curve.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -179,6 +180,10 @@ try {
     if (!prepared) return 1;
     // The quantity asked for, as a number; else the one the workspace's field would show.
     const double cantidad = options.quantity ? *options.quantity : prepared->batch;
+    if (options.priceCurve && !prepared->formula.ingredient(*options.priceCurve)) {
+        err << "El ingrediente " << *options.priceCurve << " no está en la fórmula" << Qt::endl;
+        return 2;
+    }
     const FormulationResult run =
         FormulationService::formulate(prepared->formula, prepared->catalogue, cantidad, u'.');
     for (const Notice& n : run.notices) err << TerminalText::escapedKeepingLines(n.text) << Qt::endl;
@@ -186,6 +191,10 @@ try {
     const auto& outcome = run.outcome;
 
     int status = exitStatus(outcome);
+    // The price curve of an optimum: the formula as read, re-solved along the ingredient's price.
+    std::optional<std::vector<PriceCurve::Point>> curve;
+    if (options.priceCurve && status == 0)
+        curve = PriceCurve::compute(prepared->formula, prepared->catalogue, cantidad, *options.priceCurve);
 
     if (options.save && status == 0) {
         try {
@@ -280,6 +289,19 @@ try {
             analysis.append(o);
         }
         root[QStringLiteral("analisis")] = analysis;
+        if (options.priceCurve) {
+            // Null when there is no optimum to follow.
+            if (curve) {
+                QJsonArray points;
+                for (const PriceCurve::Point& p : *curve)
+                    points.append(QJsonObject{{QStringLiteral("precio"), p.precio},
+                                              {QStringLiteral("porcentaje"), p.porcentaje},
+                                              {QStringLiteral("costo_total"), p.costoTotal}});
+                root[QStringLiteral("curva_precio")] = points;
+            } else {
+                root[QStringLiteral("curva_precio")] = QJsonValue(QJsonValue::Null);
+            }
+        }
         // One entry per ingredient line, the total row last (no id, no name); empty without nutrients.
         QJsonArray rows;
         for (const CompositionTable::Row& r : composition.rows) {
@@ -332,6 +354,11 @@ try {
                 for (const auto& a : r.aportes) out << ',' << num(a);
                 out << '\n';
             }
+        }
+        if (curve) {
+            out << "seccion,precio,porcentaje,costo_total\n";
+            for (const PriceCurve::Point& p : *curve)
+                out << "curva_precio," << num(p.precio) << ',' << num(p.porcentaje) << ',' << num(p.costoTotal) << '\n';
         }
         out << "resultado," << result << '\n';
     } else {
@@ -409,6 +436,15 @@ try {
                 out << "  " << a.tipo() << ' ' << shown(a.detalle.trimmed()) << ' ' << fmt(a.record.valor1, Figure::AnalysisValue)
                     << ' ' << change << ' ' << reached << '\n';
             }
+        }
+        if (curve) {
+            out << "\nCurva de precio de " << shown(f.ingredient(*options.priceCurve)->nombre.trimmed())
+                << " (precio, %, costo total)\n";
+            for (const PriceCurve::Point& p : *curve)
+                out << QStringLiteral("  %1 %2 %3\n")
+                           .arg(fmt(p.precio, Figure::UnitPrice), 14)
+                           .arg(fmt(p.porcentaje, Figure::Share), 8)
+                           .arg(fmt(p.costoTotal, Figure::Money), 16);
         }
     }
     out.flush();

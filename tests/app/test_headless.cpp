@@ -38,6 +38,7 @@ private slots:
     void formulateJson();
     void formulateJsonTypes_data();
     void formulateJsonTypes();
+    void formulatePriceCurve();
     void formulateJsonQuantity_data();
     void formulateJsonQuantity();
     void formulateJsonComposition();
@@ -185,7 +186,7 @@ void TestHeadless::help()
     QVERIFY(r.err.isEmpty());
     // Every command, option and exit status.
     for (const char* word : {"--database", "--help", "--version", "info", "formulate", "--type", "--code", "--quantity",
-                             "--format", "--save", "0 óptimo", "1 la base de datos", "2 rechazada", "3 sin solución",
+                             "--format", "--save", "--price-curve", "0 óptimo", "1 la base de datos", "2 rechazada", "3 sin solución",
                              "4 otro resultado", "5 línea de comandos no entendida"})
         QVERIFY2(r.out.contains(QString::fromUtf8(word)), word);
 }
@@ -284,6 +285,10 @@ void TestHeadless::badCommandLine_data()
     QTest::newRow("code empty") << QStringList{"--database", "DB", "formulate", "--type", "1", "--code", ""}
                                 << "El valor de --code no puede estar vacío";
     QTest::newRow("format unknown") << f + QStringList{"--format", "xml"} << "--format debe ser text, csv o json: xml";
+    QTest::newRow("price curve not a number") << f + QStringList{"--price-curve", "maiz"}
+                                              << "--price-curve debe ser el número de un ingrediente: maiz";
+    QTest::newRow("price curve with --all")
+        << QStringList{"formulate", "--type", "1", "--all", "--price-curve", "1"} << "--all no se puede usar con --price-curve";
     QTest::newRow("save with value") << f + QStringList{"--save=si"} << "--save no admite un valor";
     const QStringList all{"--database", "DB", "formulate", "--type", "1", "--all"};
     QTest::newRow("all with a code") << all + QStringList{"--code", "10"} << "--all no se puede usar con --code";
@@ -594,6 +599,41 @@ void TestHeadless::formulateJsonTypes()
         else
             QVERIFY2(v.isString(), qPrintable(QJsonDocument(o).toJson(QJsonDocument::Compact)));
     }
+}
+
+// The price curve of an ingredient: numbers, rising prices from 0 to three times today's, the share
+// falling; an ingredient the formula does not hold is refused.
+void TestHeadless::formulatePriceCurve()
+{
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    const QStringList args{QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
+                           QStringLiteral("1"), QStringLiteral("--code"), QStringLiteral("10")};
+    const Run r = run(args + QStringList{QStringLiteral("--price-curve"), QStringLiteral("1"), QStringLiteral("--format"),
+                                         QStringLiteral("json")});
+    QCOMPARE(r.status, 0);
+    const QJsonArray curve = QJsonDocument::fromJson(r.out.toUtf8()).object()[QStringLiteral("curva_precio")].toArray();
+    QVERIFY(curve.size() >= 2);
+    double price = -1, share = 2;
+    for (const auto& v : curve) {
+        const QJsonObject p = v.toObject();
+        for (const char* key : {"precio", "porcentaje", "costo_total"}) QVERIFY2(p[QLatin1String(key)].isDouble(), key);
+        QVERIFY(p[QStringLiteral("precio")].toDouble() >= price);
+        QVERIFY(p[QStringLiteral("porcentaje")].toDouble() <= share + 1e-9);
+        price = p[QStringLiteral("precio")].toDouble();
+        share = p[QStringLiteral("porcentaje")].toDouble();
+    }
+    QCOMPARE(curve.first().toObject()[QStringLiteral("precio")].toDouble(), 0.0);
+    QVERIFY(qAbs(curve.last().toObject()[QStringLiteral("precio")].toDouble() - 0.6) < 1e-9); // 3 × $0.20
+    // Text and CSV carry it too.
+    QVERIFY(run(args + QStringList{QStringLiteral("--price-curve"), QStringLiteral("1")})
+                .out.contains(QStringLiteral("Curva de precio de Maíz")));
+    QVERIFY(run(args + QStringList{QStringLiteral("--price-curve"), QStringLiteral("1"), QStringLiteral("--format"),
+                                   QStringLiteral("csv")})
+                .out.contains(QStringLiteral("\ncurva_precio,0,")));
+    const Run missing = run(args + QStringList{QStringLiteral("--price-curve"), QStringLiteral("99")});
+    QCOMPARE(missing.status, 2);
+    QCOMPARE(missing.err.trimmed(), QStringLiteral("El ingrediente 99 no está en la fórmula"));
 }
 
 void TestHeadless::formulateJsonQuantity_data()

@@ -2,8 +2,7 @@
 #include "formula/formulation_service.h"
 #include "formula_compare.h"
 #include "optimizer/glpk_reference.h"
-#include "data/starter_library.h"
-#include "support/temp_database.h"
+#include "starter_formulas.h"
 
 #include <QtTest>
 #include <cmath>
@@ -31,17 +30,7 @@ private:
 
 void TestFormulationService::initTestCase()
 {
-    TempDatabase t;
-    QVERIFY(t.ok());
-    StarterLibrary::fill(t.db());
-    for (qint64 base : {1, 2, 3})
-        for (const auto& v : FormulaRepository::latestVersions(t.db(), base)) {
-            auto loaded = FormulaRepository::load(t.db(), v.id);
-            QVERIFY(loaded.formula);
-            Stored s{*loaded.formula, {}};
-            s.catalogue = FormulaRepository::catalogue(t.db(), s.formula);
-            m_starter.push_back(std::move(s));
-        }
+    for (auto& [formula, catalogue] : starterFormulas()) m_starter.push_back(Stored{formula, catalogue});
     QCOMPARE(m_starter.size(), std::size_t(4));
 }
 
