@@ -1,6 +1,6 @@
 // Times the formulation workspace on a large catalogue: loading a formula, one formulation end to
-// end through the screen (checks, solve, write-back, refresh, both grids), one cell edit, and undoing
-// and redoing the formulation, and the composition table.
+// end through the screen (checks, solve, write-back, refresh, both grids), the sensitivity window filled,
+// one cell edit, and undoing and redoing the formulation, and the composition table.
 #include "common/fixed_width_code.h"
 #include "common/messages.h"
 #include "data/app_context.h"
@@ -15,8 +15,10 @@
 #include "large_catalogue.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTableView>
 #include <QUndoStack>
 #include <QTemporaryDir>
@@ -93,7 +95,7 @@ int main(int argc, char** argv)
 
     SilentMessages messages;
     std::vector<double> load, formulate, edit, undo, redo, readFormula, readCatalogue, solve, composition,
-        compositionBuild, curve;
+        compositionBuild, curve, analysis;
     std::size_t curvePoints = 0;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer t;
@@ -130,6 +132,14 @@ int main(int argc, char** argv)
         screen.cmdFormular();
         paint();
         formulate.push_back(t.nsecsElapsed() / 1e6);
+
+        // The sensitivity window opened on the run's records, its first grid painted.
+        t.restart();
+        screen.cmdAnalisis();
+        auto* analysisWindow = screen.findChild<QDialog*>(QStringLiteral("frmAnalisis"));
+        analysisWindow->findChild<QTableWidget*>(QStringLiteral("FlexGrid0"))->viewport()->repaint();
+        analysis.push_back(t.nsecsElapsed() / 1e6);
+        analysisWindow->close();
 
         t.restart();
         screen.openEditor(grid, 0, 12); // as-fed quantity of the first ingredient
@@ -168,6 +178,7 @@ int main(int argc, char** argv)
     std::printf("%-45s %10.1f %10s\n", "  leer el catálogo de sus ingredientes", median(readCatalogue), "");
     std::printf("%-45s %10.1f %10s\n", "formular de punta a punta", median(formulate), "16");
     std::printf("%-45s %10.1f %10s\n", "  el servicio de formulación solo", median(solve), "");
+    std::printf("%-45s %10.1f %10s\n", "ventana de análisis llena", median(analysis), "50");
     std::printf("%-45s %10.1f %10s   (%zu puntos)\n", "curva de precio de un ingrediente", median(curve), "1000",
                 curvePoints);
     std::printf("%-45s %10.1f %10s\n", "editar una cantidad y refrescar", median(edit), "3");

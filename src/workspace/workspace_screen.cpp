@@ -12,6 +12,7 @@
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
+#include "workspace/analysis_screen.h"
 #include "workspace/as_ingredient_screen.h"
 #include "workspace/cell_editor_delegate.h"
 #include "workspace/composition_screen.h"
@@ -348,6 +349,7 @@ void WorkspaceScreen::buildUi()
            [this] { cmdComoIngrediente(); });
     button(QStringLiteral("cmdRecalcular"), QStringLiteral("&Recalcular Valores"), [this] { cmdRecalcular(); });
     button(QStringLiteral("cmdComposicion"), QStringLiteral("&Composición"), [this] { cmdComposicion(); });
+    button(QStringLiteral("Command1"), QStringLiteral("&Análisis de Resultados"), [this] { cmdAnalisis(); });
     if (m_services.showNutrientValues)
         button(QStringLiteral("cmdVerNutrientes"), QStringLiteral("Ver &Nutrientes"), [this] { cmdVerNutrientes(); });
     button(QStringLiteral("cmdActualizarMS"), QStringLiteral("Actualizar &M.Seca"), [this] { updateDryMatter(); });
@@ -441,6 +443,7 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     add(formula, QStringLiteral("mnuFormular"), QStringLiteral("Formular mínimo costo"), [this] { cmdFormular(); });
     add(formula, QStringLiteral("mnuComposicion"), QStringLiteral("Composición de la fórmula"),
         [this] { cmdComposicion(); });
+    add(formula, QStringLiteral("mnuanalisis"), QStringLiteral("Análisis de resultados"), [this] { cmdAnalisis(); });
     formula->addSeparator();
     add(formula, QStringLiteral("mnuGrabar"), QStringLiteral("Grabar"), [this] { cmdGrabar(); });
     add(formula, QStringLiteral("mnuCancelar"), QStringLiteral("Cancelar"), [this] { cmdCancelar(); });
@@ -973,4 +976,15 @@ void WorkspaceScreen::updatePrices()
     if (!endEdits()) return;
     if (!m_messages.question(QStringLiteral("Confirma la Actualización de los Precios para los Ingredietnes?"))) return;
     guarded(QStringLiteral("No es posible leer los valores del catálogo"), [&] { m_ws.refreshPrices(); });
+}
+
+void WorkspaceScreen::cmdAnalisis()
+{
+    if (!m_analisis) {
+        m_analisis = new AnalysisScreen(m_ws.document(), m_ctx.gSepDecimal, this);
+        m_analisis->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_analisis->show();
+    m_analisis->raise();
+    m_analisis->activateWindow();
 }

@@ -52,6 +52,8 @@ public:
     void removeNutrient();
     void updateDryMatter();
     void updatePrices();
+    // "Análisis de Resultados": the sensitivity window, one at a time, beside the grids.
+    void cmdAnalisis();
 
     // Opens the floating editor of a data cell (row in grid order), as a double click does.
     void openEditor(QTableView* grid, int row, int column);
@@ -135,4 +137,5 @@ private:
     QString m_quantityShown;
     bool m_quantityChecking = false;
     bool m_closing = false;
+    QPointer<QDialog> m_analisis;
 };
