@@ -349,7 +349,7 @@ void WorkspaceScreen::buildUi()
            [this] { cmdComoIngrediente(); });
     button(QStringLiteral("cmdRecalcular"), QStringLiteral("&Recalcular Valores"), [this] { cmdRecalcular(); });
     button(QStringLiteral("cmdComposicion"), QStringLiteral("&Composición"), [this] { cmdComposicion(); });
-    button(QStringLiteral("Command1"), QStringLiteral("&Análisis de Resultados"), [this] { cmdAnalisis(); });
+    button(QStringLiteral("Command1"), QStringLiteral("Análi&sis de Resultados"), [this] { cmdAnalisis(); });
     if (m_services.showNutrientValues)
         button(QStringLiteral("cmdVerNutrientes"), QStringLiteral("Ver &Nutrientes"), [this] { cmdVerNutrientes(); });
     button(QStringLiteral("cmdActualizarMS"), QStringLiteral("Actualizar &M.Seca"), [this] { updateDryMatter(); });

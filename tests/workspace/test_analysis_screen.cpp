@@ -80,7 +80,7 @@ const char* const kGrids[] = {"FlexGrid0", "FlexGrid1", "FlexGrid3", "FlexGrid2"
 void TestAnalysisScreen::commandAndMenuEntry()
 {
     Screen s;
-    QCOMPARE(s.command1()->text(), QStringLiteral("&Análisis de Resultados"));
+    QCOMPARE(s.command1()->text(), QStringLiteral("Análi&sis de Resultados"));
     // In "Fórmula", after the formulation it explains.
     const QList<QAction*> entries = s.w->findChild<QMenu*>(QStringLiteral("mnuFormula"))->actions();
     const qsizetype at = entries.indexOf(s.action("mnuanalisis"));

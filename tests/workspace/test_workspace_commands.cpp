@@ -217,6 +217,9 @@ void TestWorkspaceCommands::acceleratorsDoNotClash()
     QMap<QChar, QStringList> buttons;
     for (QAbstractButton* b : s.w->findChildren<QAbstractButton*>())
         if (b->isVisibleTo(s.w.get()) && !altLetter(b->text()).isNull()) buttons[altLetter(b->text())] << b->text();
+    // No two buttons of the screen share a letter.
+    for (auto it = buttons.cbegin(); it != buttons.cend(); ++it)
+        QVERIFY2(it.value().size() == 1, qPrintable(it.value().join(QStringLiteral(" / "))));
     QCOMPARE(buttons.value(u'r'), QStringList{"&Recalcular Valores"});
     QCOMPARE(buttons.value(u'i'), QStringList{"Guardar como &Ingrediente"});
     QSet<QChar> menu{altLetter(s.w->findChild<QMenuBar*>()->actions()[0]->text())};
