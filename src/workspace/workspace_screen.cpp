@@ -441,9 +441,6 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     QMenu* formula = opciones->addMenu(QStringLiteral("Fórm&ula"));
     formula->setObjectName(QStringLiteral("mnuFormula"));
     add(formula, QStringLiteral("mnuFormular"), QStringLiteral("Formular mínimo costo"), [this] { cmdFormular(); });
-    add(formula, QStringLiteral("mnuComposicion"), QStringLiteral("Composición de la fórmula"),
-        [this] { cmdComposicion(); });
-    add(formula, QStringLiteral("mnuanalisis"), QStringLiteral("Análisis de resultados"), [this] { cmdAnalisis(); });
     formula->addSeparator();
     add(formula, QStringLiteral("mnuGrabar"), QStringLiteral("Grabar"), [this] { cmdGrabar(); });
     add(formula, QStringLiteral("mnuCancelar"), QStringLiteral("Cancelar"), [this] { cmdCancelar(); });
@@ -451,6 +448,9 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     add(formula, QStringLiteral("mnuComoProducto"), QStringLiteral("Guardar como Ingrediente"),
         [this] { cmdComoIngrediente(); });
     add(formula, QStringLiteral("mnuRecalcular"), QStringLiteral("Recalcular Valores"), [this] { cmdRecalcular(); });
+    add(formula, QStringLiteral("mnuComposicion"), QStringLiteral("Composición de la fórmula"),
+        [this] { cmdComposicion(); });
+    add(formula, QStringLiteral("mnuanalisis"), QStringLiteral("Análisis de resultados"), [this] { cmdAnalisis(); });
     formula->addSeparator();
     // The entries name the step they undo or redo ("Deshacer Formular Mínimo Costo").
     QUndoStack& history = m_ws.document().history();

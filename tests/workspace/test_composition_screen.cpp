@@ -76,11 +76,11 @@ void TestCompositionScreen::opensWithItsLook()
     QVERIFY(button && entry);
     QCOMPARE(button->text(), QStringLiteral("&Composición"));
     QCOMPARE(entry->text(), QStringLiteral("Composición de la fórmula"));
-    // In "Opciones › Fórmula", right after "Formular mínimo costo".
+    // In "Opciones › Fórmula", after "Recalcular Valores".
     const QList<QAction*> formula = s.w->findChild<QMenu*>(QStringLiteral("mnuFormula"))->actions();
     const int at = formula.indexOf(entry);
     QVERIFY(at > 0);
-    QCOMPARE(formula[at - 1]->objectName(), QStringLiteral("mnuFormular"));
+    QCOMPARE(formula[at - 1]->objectName(), QStringLiteral("mnuRecalcular"));
 
     if (fromMenu)
         entry->trigger();

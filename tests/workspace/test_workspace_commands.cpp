@@ -200,8 +200,8 @@ void TestWorkspaceCommands::optionsMenu()
     QMenu* opciones = s.find<QMenu>("mnuOpciones");
     QCOMPARE(entries(opciones), QStringList({"Fórm&ula", "Nu&trientes", "Ingre&dientes", "-", "Sa&lir"}));
     QCOMPARE(entries(s.find<QMenu>("mnuFormula")),
-             QStringList({"Formular mínimo costo", "Composición de la fórmula", "Análisis de resultados", "-",
-                          "Grabar", "Cancelar", "-", "Guardar como Ingrediente", "Recalcular Valores", "-",
+             QStringList({"Formular mínimo costo", "-", "Grabar", "Cancelar", "-", "Guardar como Ingrediente",
+                          "Recalcular Valores", "Composición de la fórmula", "Análisis de resultados", "-",
                           "Deshacer", "Rehacer"}));
     QCOMPARE(entries(s.find<QMenu>("mnuNutrientes")), QStringList({"Agregar", "Quitar"}));
     QCOMPARE(entries(s.find<QMenu>("mnuIngredientes")),
