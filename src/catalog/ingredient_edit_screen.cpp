@@ -56,7 +56,7 @@ IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, 
     NumericInput::attach(m_materiaSeca, ctx.gSepDecimal);
     m_costoValue = RoundedNumberBox::attach(m_costo, FigureFormat::spec(Figure::CataloguePrice).pattern, ctx.gSepDecimal);
     m_materiaSecaValue = RoundedNumberBox::attach(m_materiaSeca, FigureFormat::spec(Figure::CatalogueDryMatter).pattern, ctx.gSepDecimal);
-    m_costo->installEventFilter(this);
+    ScreenKit::refuseCostLeft(m_costo, m_messages);
 
     auto* form = new QGridLayout;
     form->addWidget(ScreenKit::label(this, QStringLiteral("&Código"), m_codigo), 0, 0);
@@ -226,28 +226,6 @@ void IngredientEditScreen::focusField(IngredientCatalog::Field field)
         break;
     }
     if (target) target->setFocus();
-}
-
-bool IngredientEditScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_costo && event->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) checkCostLeft();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void IngredientEditScreen::checkCostLeft()
-{
-    // A number is shown rounded by its box; only a text that is not one is refused.
-    if (m_costo->text().trimmed().isEmpty() || NumberFormat::isNumeric(m_costo->text())) return;
-    // The message waits until the focus has settled, and is not shown if the box was put right
-    // in the meantime (by "Cancelar", for instance).
-    QTimer::singleShot(0, this, [this] {
-        if (!isVisible() || m_costo->text().trimmed().isEmpty() || NumberFormat::isNumeric(m_costo->text())) return;
-        m_messages.error(QStringLiteral("Debe ingresar el Costo por Unidad de Producto"));
-        m_costo->setFocus();
-    });
 }
 
 void IngredientEditScreen::openNutrientValues()

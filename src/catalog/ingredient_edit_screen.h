@@ -37,12 +37,10 @@ public slots:
     void reject() override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void load();
     void focusField(IngredientCatalog::Field field);
-    void checkCostLeft();
     void openNutrientValues();
 
     AppContext& m_ctx;

@@ -2,10 +2,12 @@
 
 #include "common/command_words.h"
 #include "common/grid_helper.h"
+#include "common/number_format.h"
 #include "common/numeric_input.h"
 #include "common/vb_colors.h"
 
 #include <QDialog>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -94,6 +97,41 @@ QHBoxLayout* ScreenKit::editButtons(QDialog* screen, std::function<void()> cance
     row->addWidget(grabar);
     row->addWidget(cerrar);
     return row;
+}
+
+namespace {
+
+class CostLeftCheck : public QObject {
+public:
+    CostLeftCheck(QLineEdit* costo, Messages& messages) : QObject(costo), m_costo(costo), m_messages(messages) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_costo && event->type() == QEvent::FocusOut) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && refused())
+                QTimer::singleShot(0, this, [this] {
+                    if (!m_costo->window()->isVisible() || !refused()) return;
+                    m_messages.error(QStringLiteral("Debe ingresar el Costo por Unidad de Producto"));
+                    m_costo->setFocus();
+                });
+        }
+        return false;
+    }
+
+private:
+    // A number is shown rounded by its box; only a text that is not one is refused.
+    bool refused() const { return !m_costo->text().trimmed().isEmpty() && !NumberFormat::isNumeric(m_costo->text()); }
+    QLineEdit* m_costo;
+    Messages& m_messages;
+};
+
+} // namespace
+
+void ScreenKit::refuseCostLeft(QLineEdit* costo, Messages& messages)
+{
+    costo->installEventFilter(new CostLeftCheck(costo, messages));
 }
 
 bool ScreenKit::askToSave(Messages& messages)

@@ -36,6 +36,9 @@ public:
     // on the right of a row. Enter in `lastBox` moves to "Grabar", the screen's default action.
     static QHBoxLayout* editButtons(QDialog* screen, std::function<void()> cancel, std::function<void()> save,
                                     QWidget* lastBox);
+    // Leaving a price box with a text that is not a number says so and brings the focus back, once the
+    // focus has settled and only if the box was not put right in the meantime (by "Cancelar", say).
+    static void refuseCostLeft(QLineEdit* costo, Messages& messages);
     // The question an edit screen asks when closed with changes; true for Yes.
     static bool askToSave(Messages& messages);
     // Reads the row an edit screen opens on; a missing row or a failed read is reported, and gives none.

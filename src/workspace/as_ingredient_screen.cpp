@@ -48,7 +48,7 @@ AsIngredientScreen::AsIngredientScreen(AppContext& ctx, Messages& messages, cons
     NumericInput::enterMovesOn(m_unidad);
     NumericInput::attach(m_costo, ctx.gSepDecimal);
     NumericInput::attach(m_materiaSeca, ctx.gSepDecimal);
-    m_costo->installEventFilter(this);
+    ScreenKit::refuseCostLeft(m_costo, m_messages);
 
     auto* form = new QGridLayout;
     form->addWidget(ScreenKit::label(this, QStringLiteral("&Código"), m_codigo), 0, 0);
@@ -145,23 +145,3 @@ void AsIngredientScreen::reject()
     if (!m_savedId) QDialog::reject();
 }
 
-bool AsIngredientScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_costo && event->type() == QEvent::FocusOut) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) checkCostLeft();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void AsIngredientScreen::checkCostLeft()
-{
-    if (m_costo->text().trimmed().isEmpty() || NumberFormat::isNumeric(m_costo->text())) return;
-    // The message waits until the focus has settled, and is not shown if the box was put right in
-    // the meantime (by "Cancelar", for instance).
-    QTimer::singleShot(0, this, [this] {
-        if (!isVisible() || m_costo->text().trimmed().isEmpty() || NumberFormat::isNumeric(m_costo->text())) return;
-        m_messages.error(QStringLiteral("Debe ingresar el Costo por Unidad de Producto"));
-        m_costo->setFocus();
-    });
-}

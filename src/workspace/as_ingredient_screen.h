@@ -32,10 +32,8 @@ public slots:
     void reject() override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void checkCostLeft();
 
     struct Snapshot {
         QString codigo, nombre, unidad, costo, materiaSeca;

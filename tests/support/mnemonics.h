@@ -7,21 +7,25 @@
 #include <QStringList>
 #include <QWidget>
 
+// The letter after "&", lower case; none when the text has none ("&&" is a plain "&").
+inline QChar mnemonicLetter(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return QChar();
+}
+
 // The Alt letters of a screen's visible buttons, labels (that lead to a box) and frames that more
 // than one of them claims: such a letter only moves the focus between them instead of acting.
 inline QStringList mnemonicClashes(QWidget* screen)
 {
-    auto letter = [](const QString& text) -> QChar {
-        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-            if (text[i] != u'&') continue;
-            if (text[i + 1] == u'&') {
-                ++i;
-                continue;
-            }
-            return text[i + 1].toLower();
-        }
-        return QChar();
-    };
+    const auto letter = mnemonicLetter;
     QMap<QChar, QStringList> owners;
     auto add = [&](QWidget* w, const QString& text) {
         const QChar c = letter(text);

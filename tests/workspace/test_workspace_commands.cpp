@@ -112,18 +112,9 @@ struct Screen {
     }
 };
 
-// The letter after "&", lower case; none when the text has none.
 QChar altLetter(const QString& text)
 {
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != u'&') continue;
-        if (text[i + 1] == u'&') {
-            ++i;
-            continue;
-        }
-        return text[i + 1].toLower();
-    }
-    return QChar();
+    return mnemonicLetter(text);
 }
 
 // A menu's entries as their captions, "-" for a separator.
