@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the program need, only those missing.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config
-      qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev
+      qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev
       libsqlcipher-dev libglpk-dev coinor-libclp-dev libxlsxwriter-dev libquazip1-qt6-dev
       fonts-dejavu-core qttranslations5-l10n)
 missing=()

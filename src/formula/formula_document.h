@@ -57,6 +57,8 @@ public:
     QUndoStack& history() { return m_history; }
     bool modified() const { return !m_history.isClean(); }
     QChar separator() const { return m_sep; }
+    // The catalogue as it is now for the formula's lines.
+    const CatalogueValues& catalogue() const { return m_catalogue(m_formula); }
 
     // A formula as read (a load or "Cancelar"): the history is emptied. Runs the results refresh; with
     // `markLevels`, nutrients whose level moved since the save are marked.

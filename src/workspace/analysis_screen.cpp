@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include "workspace/price_curve_tab.h"
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -42,6 +43,7 @@ AnalysisScreen::AnalysisScreen(FormulaDocument& document, QChar sep, QWidget* pa
         m_grids[static_cast<std::size_t>(i)] = grid;
         m_tabs->addTab(grid, t.title);
     }
+    m_tabs->addTab(new PriceCurveTab(document), QStringLiteral("Curva de Precio"));
 
     auto* close = new QPushButton(CommandWords::salir(), this);
     close->setObjectName(QStringLiteral("cmdClose"));

@@ -2,10 +2,14 @@
 #include "common/vb_colors.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
+#include "workspace/price_curve_tab.h"
 #include "workspace/workspace_screen.h"
 #include "workspace_fixture.h"
 
 #include <QAction>
+#include <QChartView>
+#include <QComboBox>
+#include <QLineSeries>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -23,6 +27,7 @@ private slots:
     void followsTheDocument();
     void commaSeparator();
     void closesWithTheWorkspace();
+    void priceCurveTab();
 };
 
 namespace {
@@ -140,7 +145,8 @@ void TestAnalysisScreen::tabsAndGrids()
                                      {"Ingrediente", "Precio Actual", "Excedente", "Precio Oportuno"},
                                      {perUnit, "Costo Actual", "Aumento del Costo", "Costo Estimado"},
                                      {perUnit, "Costo Actual", "Aumento del Costo", "Costo Estimado"}};
-    QCOMPARE(tabs->count(), 4);
+    // The four grids of the records, then the price curve.
+    QCOMPARE(tabs->count(), 5);
     QCOMPARE(tabs->currentIndex(), 0);
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(tabs->tabText(i), titles[i]);
@@ -216,6 +222,37 @@ void TestAnalysisScreen::closesWithTheWorkspace()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(s.w->close()); // nothing changed: it closes without asking
     QTRY_VERIFY(!window || !window->isVisible());
+}
+
+// The last tab draws the picked ingredient's price curve from the formula as it is now, and draws it
+// again after an edit.
+void TestAnalysisScreen::priceCurveTab()
+{
+    Screen s;
+    s.open(QStringLiteral("button"));
+    QDialog* window = s.window();
+    QVERIFY(window);
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    QCOMPARE(tabs->tabText(tabs->count() - 1), QStringLiteral("Curva de Precio"));
+    auto* tab = window->findChild<PriceCurveTab*>();
+    QVERIFY(tab);
+    tabs->setCurrentWidget(tab);
+    auto* combo = tab->findChild<QComboBox*>(QStringLiteral("cboIngrediente"));
+    QCOMPARE(combo->count(), 3);
+    combo->setCurrentIndex(combo->findData(qint64(1)));
+    FormulaDocument& doc = s.w->workspace().document();
+    auto expected = PriceCurve::compute(doc.formula(), doc.catalogue(), 100, 1);
+    QVERIFY(expected && !expected->empty());
+    QCOMPARE(tab->points().size(), expected->size());
+    QCOMPARE(tab->points().back().precio, expected->back().precio);
+    // Both lines are drawn, one point each per curve point.
+    const auto series = tab->findChild<QChartView*>(QStringLiteral("chartCurva"))->chart()->series();
+    QCOMPARE(series.size(), 2);
+    QCOMPARE(static_cast<QLineSeries*>(series[0])->count(), int(expected->size()));
+    // A dearer maize moves the end of the curve to three times its new price.
+    doc.setPrice(1, 0.3);
+    QVERIFY(!tab->points().empty());
+    QVERIFY(qAbs(tab->points().back().precio - 0.9) < 1e-9);
 }
 
 QTEST_MAIN(TestAnalysisScreen)
