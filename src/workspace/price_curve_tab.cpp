@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
+#include <QLocale>
 #include <QValueAxis>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,6 +27,12 @@ PriceCurveTab::PriceCurveTab(FormulaDocument& document, QWidget* parent)
     m_view->setObjectName(QStringLiteral("chartCurva"));
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setMinimumHeight(220);
+    // The axes' figures with the user's decimal separator and, as every figure of the program, no grouping.
+    QLocale axes = document.separator() == u',' ? QLocale(QLocale::Spanish, QLocale::Argentina)
+                                                : QLocale(QLocale::English, QLocale::UnitedStates);
+    axes.setNumberOptions(QLocale::OmitGroupSeparator);
+    m_view->chart()->setLocalizeNumbers(true);
+    m_view->chart()->setLocale(axes);
 
     auto* row = new QHBoxLayout;
     row->addWidget(pick);
