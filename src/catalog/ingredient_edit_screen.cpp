@@ -54,8 +54,8 @@ IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, 
     NumericInput::enterMovesOn(m_unidad);
     NumericInput::attach(m_costo, ctx.gSepDecimal);
     NumericInput::attach(m_materiaSeca, ctx.gSepDecimal);
-    m_costoValue = RoundedNumberBox::attach(m_costo, FigureFormat::spec(Figure::CataloguePrice).pattern, ctx.gSepDecimal);
-    m_materiaSecaValue = RoundedNumberBox::attach(m_materiaSeca, FigureFormat::spec(Figure::CatalogueDryMatter).pattern, ctx.gSepDecimal);
+    m_costoValue = RoundedNumberBox::attach(m_costo, FigureFormat::style(Figure::CataloguePrice).pattern, ctx.gSepDecimal);
+    m_materiaSecaValue = RoundedNumberBox::attach(m_materiaSeca, FigureFormat::style(Figure::CatalogueDryMatter).pattern, ctx.gSepDecimal);
     ScreenKit::refuseCostLeft(m_costo, m_messages);
 
     auto* form = new QGridLayout;

@@ -12,18 +12,18 @@ namespace {
 // Significant digits of a small value that would otherwise read as zero.
 constexpr int kSmallSignificant = 3;
 
-FigureSpec make(const char* prefix, const char* pattern, const char* suffix, int decimals, double scale = 1.0)
+FigureStyle make(const char* prefix, const char* pattern, const char* suffix, int decimals, double scale = 1.0)
 {
     // Shares (a scale or a "%") and counts read as they round; prices, contents and amounts keep small values.
     const bool share = scale != 1.0 || std::strchr(pattern, '%');
     return {QString::fromUtf8(prefix), QString::fromLatin1(pattern), QString::fromUtf8(suffix), decimals, scale, !share};
 }
 
-constexpr std::size_t kKinds = static_cast<std::size_t>(Figure::RangeBound) + 1;
+constexpr std::size_t kKinds = static_cast<std::size_t>(Figure::VersionPart) + 1;
 
-const std::array<FigureSpec, kKinds>& table()
+const std::array<FigureStyle, kKinds>& table()
 {
-    static std::array<FigureSpec, kKinds> specs = {
+    static std::array<FigureStyle, kKinds> styles = {
         make("", "0.000", "", 3),                  // Amount
         make("", "0.00", "", 2, 100),              // Share
         make("", "0.00########", "", 10, 100),     // ShareDetail
@@ -57,33 +57,34 @@ const std::array<FigureSpec, kKinds>& table()
         make("", "0.00", "", 2),                   // CatalogueDryMatter
         make("", "0.00", "", 2),                   // CatalogueList
         make("", "0", "", 0),                      // RangeBound
+        make("", "0.00", "", 2),                   // VersionPart
     };
     static const bool batches = [] {
         // A batch is a quantity the user typed or the amounts add up to: it reads as it rounds.
-        for (Figure f : {Figure::BatchStored, Figure::BatchRun, Figure::RangeBound})
-            specs[static_cast<std::size_t>(f)].keepsSmall = false;
+        for (Figure f : {Figure::BatchStored, Figure::BatchRun, Figure::RangeBound, Figure::VersionPart})
+            styles[static_cast<std::size_t>(f)].keepsSmall = false;
         return true;
     }();
     Q_UNUSED(batches);
-    return specs;
+    return styles;
 }
 
 // A "%" in the pattern multiplies by 100 itself.
-double scaleOf(const FigureSpec& s)
+double scaleOf(const FigureStyle& s)
 {
     return s.pattern.contains(u'%') ? 100.0 : s.scale;
 }
 
 } // namespace
 
-const FigureSpec& FigureFormat::spec(Figure figure)
+const FigureStyle& FigureFormat::style(Figure figure)
 {
     return table().at(static_cast<std::size_t>(figure));
 }
 
 QString FigureFormat::text(double value, Figure figure, QChar sep)
 {
-    const FigureSpec& s = spec(figure);
+    const FigureStyle& s = style(figure);
     const double v = s.pattern.contains(u'%') ? value : value * s.scale;
     const QString number = s.keepsSmall ? NumberFormat::formatVisible(v, s.pattern, sep, kSmallSignificant)
                                         : NumberFormat::format(v, s.pattern, sep);
@@ -97,7 +98,7 @@ QString FigureFormat::text(const std::optional<double>& value, Figure figure, QC
 
 double FigureFormat::shown(double value, Figure figure)
 {
-    const FigureSpec& s = spec(figure);
+    const FigureStyle& s = style(figure);
     const double v = value * scaleOf(s);
     const double rounded = roundHalfAway(v, s.decimals);
     if (!s.keepsSmall || rounded != 0.0 || v == 0.0 || !std::isfinite(v)) return rounded;

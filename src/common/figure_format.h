@@ -39,10 +39,11 @@ enum class Figure {
     CatalogueTyped,      // a nutrient content as the user typed it, kept: "#########0.00###"
     CatalogueDryMatter,  // an ingredient's dry matter in the catalogue: "0.00"
     CatalogueList,       // a price or dry matter in the printed catalogue list: "0.00"
-    RangeBound,          // a bound of a plausible range in a message: "0"
+    RangeBound,          // a whole number: a bound of a plausible range in a message, a version count: "0"
+    VersionPart,         // the program's version as a number of two decimals: "0.00"
 };
 
-struct FigureSpec {
+struct FigureStyle {
     QString prefix;  // printed before the number
     QString pattern; // the number pattern (see NumberFormat::format)
     QString suffix;  // printed after the number
@@ -54,7 +55,7 @@ struct FigureSpec {
 
 class FigureFormat {
 public:
-    static const FigureSpec& spec(Figure figure);
+    static const FigureStyle& style(Figure figure);
     // The figure as shown, with the user's decimal separator; empty for no value.
     static QString text(double value, Figure figure, QChar sep);
     static QString text(const std::optional<double>& value, Figure figure, QChar sep);

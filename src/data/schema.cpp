@@ -1,5 +1,7 @@
 #include "data/schema.h"
 
+#include "common/figure_format.h"
+
 #include "common/number_format.h"
 #include "data/database.h"
 
@@ -69,6 +71,6 @@ const std::vector<std::pair<QString, QStringList>>& Schema::tables()
 
 QString Schema::versionText(double appVersion, double databaseVersion)
 {
-    return NumberFormat::format(appVersion / 100.0, QStringLiteral("0.00"), u'.') + u'.' +
-           NumberFormat::format(databaseVersion, QStringLiteral("0"), u'.');
+    return FigureFormat::text(appVersion / 100.0, Figure::VersionPart, u'.') + u'.' +
+           FigureFormat::text(databaseVersion, Figure::RangeBound, u'.');
 }

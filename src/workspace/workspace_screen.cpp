@@ -110,10 +110,10 @@ int widthToShow(const QLineEdit* box, const QString& text)
     return box->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(inner, fm.height()), box).width();
 }
 
-// A figure's widest expected text, with the user's separator.
-QString widest(const char* pattern, QChar sep)
+// A figure's widest expected text (a batch of five whole digits at most), as the figure table shows it.
+QString widest(Figure figure, QChar sep)
 {
-    return QString::fromLatin1(pattern).replace(u'.', sep);
+    return FigureFormat::text(88888.8888, figure, sep);
 }
 
 QTableView* gridView(QWidget* parent, const QString& name)
@@ -405,13 +405,13 @@ void WorkspaceScreen::fitMinimumSizes()
     // window's minimum follows from the layout.
     const QChar sep = m_ctx.gSepDecimal;
     const auto fit = [](QLineEdit* box, const QString& text) { box->setMinimumWidth(widthToShow(box, text)); };
-    fit(m_cantidad, widest("00000.000", sep));
+    fit(m_cantidad, widest(Figure::Amount, sep));
     fit(m_codigo, QString(20, u'0')); // codes are 20 characters at most
     fit(m_version, QStringLiteral("00000"));
     fit(m_creada, QStringLiteral("00/00/0000"));
     fit(m_modificada, QStringLiteral("00/00/0000"));
-    fit(m_cosS, widest("$ 00000.0000", sep));
-    fit(m_cosH, widest("$ 00000.0000", sep));
+    fit(m_cosS, widest(Figure::Money, sep));
+    fit(m_cosH, widest(Figure::Money, sep));
     fit(m_formula, QString(30, u'n')); // a good part of a long product name
 
     // Each grid keeps room for all its columns and a few rows, so the totals under the ingredient grid

@@ -40,10 +40,10 @@ AnalysisLine line(Kind kind, const QString& detalle, double valor1, double valor
 }
 
 // Records written "name:valor2" ("name:*" for a price that may rise without bound).
-std::vector<AnalysisLine> records(Kind kind, const QStringList& specs)
+std::vector<AnalysisLine> records(Kind kind, const QStringList& texts)
 {
     std::vector<AnalysisLine> out;
-    for (const QString& s : specs) {
+    for (const QString& s : texts) {
         const QString name = s.section(u':', 0, 0);
         const QString v = s.section(u':', 1);
         const bool unlimited = v == QStringLiteral("*");
