@@ -1,4 +1,6 @@
 #include "workspace/composition_screen.h"
+#include <algorithm>
+#include <QFontMetrics>
 
 #include "common/command_words.h"
 #include "common/figure_format.h"
@@ -164,4 +166,12 @@ void CompositionScreen::setWidths()
     // The separator is a narrow band, narrower than a header section would otherwise allow.
     m_grid->horizontalHeader()->setMinimumSectionSize(1);
     GridHelper::setColumns(m_grid, columns);
+    // A heading is never cut: its column widens when the heading needs more room.
+    QHeaderView* header = m_grid->horizontalHeader();
+    const QFontMetrics metrics = header->fontMetrics();
+    for (int c = 2; c < m_model->columnCount(); ++c) {
+        if (m_grid->isColumnHidden(c) || m_grid->columnWidth(c) < 8) continue;
+        const QString heading = m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        m_grid->setColumnWidth(c, std::max(m_grid->columnWidth(c), metrics.horizontalAdvance(heading) + 16));
+    }
 }

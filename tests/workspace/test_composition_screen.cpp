@@ -102,8 +102,15 @@ void TestCompositionScreen::opensWithItsLook()
         QCOMPARE(grid->model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
     QVERIFY(grid->isColumnHidden(0));
     const int widths[] = {0, 2950, 1000, 850, 1000, 850, 80, 2000, 2000};
-    for (int c = 1; c < headers.size(); ++c)
-        QCOMPARE(grid->columnWidth(c), GridHelper::twipsToPixels(widths[c], grid));
+    // The given widths, wider only where a heading would otherwise be cut.
+    const QFontMetrics header = grid->horizontalHeader()->fontMetrics();
+    for (int c = 1; c < headers.size(); ++c) {
+        const int given = GridHelper::twipsToPixels(widths[c], grid);
+        if (headers[c].isEmpty() || header.horizontalAdvance(headers[c]) + 16 <= given)
+            QCOMPARE(grid->columnWidth(c), given);
+        else
+            QVERIFY(grid->columnWidth(c) >= header.horizontalAdvance(headers[c]) + 16);
+    }
     const auto background = [&](int column) {
         return grid->model()->index(0, column).data(Qt::BackgroundRole).value<QColor>();
     };
