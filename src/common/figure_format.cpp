@@ -46,6 +46,7 @@ const std::array<FigureStyle, kKinds>& table()
         make("", "#######0.00", "", 2),            // ReportAmount
         make("", "#######0.00", " %", 2, 100),     // ReportShare
         make("", "#######0.000", "", 3),           // ReportPrice
+        make("", "#######0.00", "", 2),            // ReportCost
         make("", "#####0.00 %", "", 2),            // ReportPercent (the pattern's "%" scales)
         make("", "##0.00%", "", 2),                // ComparisonShare (the pattern's "%" scales)
         make("", "#####0.00", "", 2),              // CompositionAmount
@@ -121,4 +122,19 @@ double FigureFormat::roundHalfAway(double value, int decimals)
 double FigureFormat::roundHalfEven(double value, int decimals)
 {
     return kornalia::DecimalRounding::roundHalfEven(value, decimals);
+}
+
+QString FigureFormat::spreadsheetFormat(Figure figure)
+{
+    const FigureStyle& s = style(figure);
+    auto literal = [](const QString& t) {
+        return t.isEmpty() ? QString() : u'"' + t + u'"';
+    };
+    QString format = literal(s.prefix) + s.pattern;
+    if (s.scale == 100.0 && !s.pattern.contains(u'%')) {
+        // The suffix of a share is its percent sign: the spreadsheet scales by it.
+        const QString suffix = s.suffix.trimmed() == QStringLiteral("%") ? s.suffix : s.suffix + QStringLiteral("%");
+        return format + suffix;
+    }
+    return format + literal(s.suffix);
 }
