@@ -21,10 +21,18 @@ namespace {
 // Texts are measured at a printer's resolution, where a font's widths no longer depend on hinting.
 constexpr double kMeasureDpi = 1200;
 constexpr double kMmPerInch = 25.4;
+constexpr double kPointsPerMm = 72 / kMmPerInch;
+// A text's position is the top of its line as Arial sets it: the baseline lies 0.905 em below, and a
+// line is 1.117 em high. Faces of other heights keep that baseline, so texts sit alike in their frames.
+constexpr double kAscentEm = 0.905;
+constexpr double kDescentEm = 0.212;
 
 QFont reportFont(double points, bool bold)
 {
-    QFont f(QStringLiteral("Arial"));
+    // Arial, or a face of the same widths where it is not installed.
+    QFont f;
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                   QStringLiteral("Helvetica")});
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(points);
     f.setBold(bold);
@@ -42,7 +50,7 @@ public:
     QSizeF size(const QString& text, double points, bool bold) const
     {
         const QFontMetricsF fm(reportFont(points, bold), &m_device);
-        return QSizeF(fm.horizontalAdvance(text), fm.height()) / dotsPerMm();
+        return QSizeF(fm.horizontalAdvance(text) / dotsPerMm(), (kAscentEm + kDescentEm) * points / kPointsPerMm);
     }
     // The text cut with "…" to fit `widthMm`.
     QString elided(const QString& text, double points, bool bold, double widthMm) const
@@ -267,10 +275,7 @@ QRectF PrintedFormulaReport::extent(const std::vector<PrintedPage>& pages)
             const double half = r.widthMm / 2;
             add(QRectF(r.line.p1(), r.line.p2()).normalized().adjusted(-half, -half, half, half));
         }
-        for (const PrintedFrame& f : p.frames) {
-            const double half = f.widthMm / 2;
-            add(f.rect.adjusted(-half, -half, half, half));
-        }
+        for (const PrintedFrame& f : p.frames) add(f.rect.adjusted(-f.widthMm, -f.widthMm, f.widthMm, f.widthMm));
     }
     return out;
 }
@@ -298,36 +303,46 @@ bool PrintedFormulaReport::paint(const FormulaReport& report, QPagedPaintDevice&
 
 bool PrintedFormulaReport::paint(const std::vector<PrintedPage>& pages, QPagedPaintDevice& device)
 {
-    // The painter's origin is the corner of the printable area, not the paper's.
-    const QRectF printable = device.pageLayout().paintRect(QPageLayout::Millimeter);
-    const QTransform place = placement(extent(pages), printable);
-    const double scale = place.m11();
+    // The painter's origin is the corner of the printable area, not the paper's; taken in the
+    // device's dots, as the device rounds it.
     const double dotsX = device.logicalDpiX() / kMmPerInch;
     const double dotsY = device.logicalDpiY() / kMmPerInch;
-    const QTransform toDevice =
-        place * QTransform::fromTranslate(-printable.left(), -printable.top()) * QTransform::fromScale(dotsX, dotsY);
+    const QRect area = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    const QRectF printable(area.x() / dotsX, area.y() / dotsY, area.width() / dotsX, area.height() / dotsY);
+    const QTransform place = placement(extent(pages), printable);
+    const QTransform toDots = QTransform::fromScale(dotsX, dotsY);
+    // Shrinking is the painter's: texts keep their point sizes and scale exactly with the lines.
+    const QTransform world(place.m11(), 0, 0, place.m22(), (place.dx() - printable.left()) * dotsX,
+                           (place.dy() - printable.top()) * dotsY);
 
     QPainter painter;
     if (!painter.begin(&device)) return false;
+    painter.setTransform(world);
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0 && !device.newPage()) return false;
         const PrintedPage& p = pages[i];
         for (const PrintedRule& r : p.rules) {
-            painter.setPen(QPen(Qt::black, r.widthMm * scale * dotsY, Qt::SolidLine, Qt::FlatCap));
-            painter.drawLine(toDevice.map(r.line));
+            painter.setPen(QPen(Qt::black, r.widthMm * dotsY, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(toDots.map(r.line));
         }
         for (const PrintedFrame& f : p.frames) {
-            painter.setPen(QPen(Qt::black, f.widthMm * scale * dotsY, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            painter.setPen(QPen(Qt::black, f.widthMm * dotsY, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(toDevice.mapRect(f.rect));
+            // The stroke lies outside the frame, which keeps its whole height for the text.
+            const double half = f.widthMm / 2;
+            painter.drawRect(toDots.mapRect(f.rect.adjusted(-half, -half, half, half)));
         }
         painter.setPen(Qt::black);
         for (const PrintedText& t : p.texts) {
             if (t.text.isEmpty()) continue;
-            painter.setFont(reportFont(t.points * scale, t.bold));
+            const QFont font = reportFont(t.points, t.bold);
+            painter.setFont(font);
+            QRectF rect = toDots.mapRect(t.rect);
+            const double baseline = (t.rect.top() + kAscentEm * t.points / kPointsPerMm) * dotsY;
+            rect.moveTop(baseline - QFontMetricsF(font, &device).ascent());
             // Not clipped: a right-aligned text ends at its column's end whatever the device's metrics.
-            painter.drawText(toDevice.mapRect(t.rect),
-                             static_cast<int>(t.align | Qt::AlignTop) | Qt::TextDontClip | Qt::TextSingleLine, t.text);
+            painter.drawText(rect, static_cast<int>(t.align | Qt::AlignTop) | Qt::TextDontClip | Qt::TextSingleLine,
+                             t.text);
         }
     }
     return painter.end();

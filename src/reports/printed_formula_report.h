@@ -25,7 +25,7 @@ struct PrintedRule {
 };
 
 struct PrintedFrame {
-    QRectF rect;
+    QRectF rect; // inside the stroke
     double widthMm = 0;
 };
 
@@ -44,7 +44,7 @@ public:
     static constexpr double kLineStep = 5;
     static constexpr double kPageFull = 266;
     static constexpr double kThinLine = 0.2;
-    static constexpr double kThickLine = 0.6;
+    static constexpr double kThickLine = 0.5;
 
     static std::vector<PrintedPage> pages(const FormulaReport& report);
 
