@@ -135,7 +135,7 @@ private:
         const QRectF box(10, 31, 150, 7);
         page().frames.push_back({box, PrintedFormulaReport::kThickLine});
         const double room = box.right() - kGap - 13;
-        text(13, 33, m_measure.elided(m_r.producto, kLarge, true, room), kLarge, true);
+        text(13, 33, m_measure.elided(m_r.producto.trimmed(), kLarge, true, room), kLarge, true);
         m_y = PrintedFormulaReport::kFirstLine;
     }
 

@@ -7,6 +7,7 @@
 #include "reports/printed_formula_report.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QFile>
 #include <QPdfWriter>
 #include <QPrintPreviewWidget>
@@ -42,6 +43,9 @@ private slots:
     void pdfOfTheStarterBroilerFormula();
     void pdfToAFolderThatDoesNotExist();
     void previewOpensReadable();
+    void previewSavesPdf();
+    void suggestedFileName_data();
+    void suggestedFileName();
 };
 
 namespace {
@@ -157,7 +161,7 @@ void TestPrintedFormulaReport::pageHeader()
     QFETCH(double, points);
     QFETCH(bool, bold);
     FormulaReport r = sample(true);
-    r.producto = QStringLiteral("  Pollo Parrillero Iniciador ").trimmed();
+    r.producto = QStringLiteral("  Pollo Parrillero Iniciador ");
     const auto pages = PrintedFormulaReport::pages(r);
     const PrintedText* t = find(pages.front(), text);
     QVERIFY(t);
@@ -601,6 +605,58 @@ void TestPrintedFormulaReport::previewOpensReadable()
     QVERIFY(canSave);
     QCOMPARE(pages, 2);
     QCOMPARE(title, QStringLiteral("Composición de Fórmulas - Pollo Parrillero Iniciador|formulaReportPreview"));
+}
+
+void TestPrintedFormulaReport::previewSavesPdf()
+{
+    if (!havePdftotext()) QSKIP("pdftotext (poppler-utils) is not installed");
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("guardada"));
+    QString suggested;
+    whenModal([&](QWidget* preview) {
+        whenModal([&](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            if (!files) {
+                dialog->close();
+                return;
+            }
+            suggested = files->selectedFiles().value(0);
+            files->selectFile(path);
+            static_cast<QDialog*>(files)->accept();
+        });
+        preview->findChild<QAction*>(QStringLiteral("cmdGuardarPdf"))->trigger();
+        preview->close();
+    });
+    FormulaReportPreview::exec(sample(true), &owner);
+    QVERIFY2(suggested.endsWith(QStringLiteral("/Fórmula PPI-01 versión 3.pdf")), qPrintable(suggested));
+    // The ending is added, and the file is the printed formula.
+    const QString text = pdftotext(path + QStringLiteral(".pdf"));
+    QVERIFY(text.contains(QStringLiteral("COMPOSICIÓN DE FÓRMULAS")));
+    QVERIFY(text.contains(QStringLiteral("Costo Total")));
+}
+
+void TestPrintedFormulaReport::suggestedFileName_data()
+{
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("code and version") << "PPI-01" << "3" << "Fórmula PPI-01 versión 3.pdf";
+    QTest::newRow("never saved") << "" << "" << "Fórmula.pdf";
+    QTest::newRow("no folder from a code") << "A/B:C*?" << "1" << "Fórmula A_B_C__ versión 1.pdf";
+}
+
+void TestPrintedFormulaReport::suggestedFileName()
+{
+    QFETCH(QString, codigo);
+    QFETCH(QString, version);
+    QFETCH(QString, name);
+    FormulaReport r = sample(false);
+    r.codigo = codigo;
+    r.version = version;
+    QCOMPARE(PrintedFormulaReport::suggestedFileName(r), name);
 }
 
 QTEST_MAIN(TestPrintedFormulaReport)
