@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <limits>
-#include <optional>
 
 namespace {
 
@@ -64,7 +62,7 @@ private:
     QImage m_device;
 };
 
-// Column ends, in millimetres.
+// Where the texts start or end, in millimetres from the paper's left edge.
 constexpr double kNameX = 17;
 constexpr double kLabelX = 13;
 constexpr double kValueX = 40;
