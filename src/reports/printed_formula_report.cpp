@@ -352,14 +352,3 @@ QString PrintedFormulaReport::documentTitle(const FormulaReport& report)
     if (!report.producto.isEmpty()) title += QStringLiteral(" - ") + report.producto;
     return title;
 }
-
-QString PrintedFormulaReport::suggestedFileName(const FormulaReport& report)
-{
-    QString name = QStringLiteral("Fórmula");
-    if (!report.codigo.isEmpty()) name += u' ' + report.codigo;
-    if (!report.version.isEmpty()) name += QStringLiteral(" versión ") + report.version;
-    // A code may hold characters no file name can.
-    for (QChar& c : name)
-        if (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c)) c = u'_';
-    return name + QStringLiteral(".pdf");
-}

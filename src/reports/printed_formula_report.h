@@ -58,7 +58,6 @@ public:
     static bool paint(const FormulaReport& report, QPagedPaintDevice& device);
     static bool paint(const std::vector<PrintedPage>& pages, QPagedPaintDevice& device);
 
-    // The document name a printer or a PDF file shows, and a file name suggested from the code and version.
+    // The document name a printer or a PDF file shows.
     static QString documentTitle(const FormulaReport& report);
-    static QString suggestedFileName(const FormulaReport& report);
 };

@@ -1,6 +1,7 @@
 #include "catalog/modal.h"
 #include "formula/formulation_service.h"
 #include "formula/starter_formulas.h"
+#include "reports/formula_print_dispatch.h"
 #include "reports/formula_report.h"
 #include "reports/formula_report_preview.h"
 #include "reports/pdf_report_writer.h"
@@ -44,8 +45,8 @@ private slots:
     void pdfToAFolderThatDoesNotExist();
     void previewOpensReadable();
     void previewSavesPdf();
-    void suggestedFileName_data();
-    void suggestedFileName();
+    void suggestedName_data();
+    void suggestedName();
 };
 
 namespace {
@@ -638,7 +639,7 @@ void TestPrintedFormulaReport::previewSavesPdf()
     QVERIFY(text.contains(QStringLiteral("Costo Total")));
 }
 
-void TestPrintedFormulaReport::suggestedFileName_data()
+void TestPrintedFormulaReport::suggestedName_data()
 {
     QTest::addColumn<QString>("codigo");
     QTest::addColumn<QString>("version");
@@ -648,7 +649,7 @@ void TestPrintedFormulaReport::suggestedFileName_data()
     QTest::newRow("no folder from a code") << "A/B:C*?" << "1" << "Fórmula A_B_C__ versión 1.pdf";
 }
 
-void TestPrintedFormulaReport::suggestedFileName()
+void TestPrintedFormulaReport::suggestedName()
 {
     QFETCH(QString, codigo);
     QFETCH(QString, version);
@@ -656,7 +657,7 @@ void TestPrintedFormulaReport::suggestedFileName()
     FormulaReport r = sample(false);
     r.codigo = codigo;
     r.version = version;
-    QCOMPARE(PrintedFormulaReport::suggestedFileName(r), name);
+    QCOMPARE(FormulaPrintDispatch::suggestedName(r, QStringLiteral(".pdf")), name);
 }
 
 QTEST_MAIN(TestPrintedFormulaReport)
