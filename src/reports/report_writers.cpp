@@ -1,6 +1,7 @@
 #include "reports/report_writers.h"
 
 #include "reports/csv_report_writer.h"
+#include "reports/pdf_report_writer.h"
 #include "reports/xlsx_report_writer.h"
 
 std::optional<ReportWriters::Kind> ReportWriters::kindFor(const QString& path)
@@ -21,6 +22,7 @@ std::unique_ptr<ReportWriter> ReportWriters::make(Kind kind)
     case Kind::Csv:
         return std::make_unique<CsvReportWriter>();
     case Kind::Pdf:
+        return std::make_unique<PdfReportWriter>();
     case Kind::Docx:
         break;
     }
