@@ -9,7 +9,9 @@
 
 class AppContext;
 class Messages;
+class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -24,12 +26,23 @@ public:
     FormulaRegisterScreen(AppContext& ctx, Messages& messages, WorkspaceServices services, const QPixmap& basePicture,
                           ListPrinter printList = {}, QWidget* parent = nullptr);
 
+    // Opens a written document with the program the system has for it, telling the user when none can.
+    using DocumentOpener = std::function<void(QWidget*, const QString& path)>;
+    // Comparing formulas writes a workbook and opens it: the check box "Comparar fórmulas" shows once
+    // there is a way to open it.
+    void setDocumentOpener(DocumentOpener open);
+
     bool search();
     void clearFields();
     void newFormula();
     void editFormula();
     void deleteFormula();
     void printFormulas();
+    // Comparison mode: the column of marks, and "Comparar".
+    void setComparing(bool on);
+    void toggleMark(int row);
+    // Writes the marked formulas' comparison and opens it; nothing when no row is marked.
+    void compareFormulas();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,11 +53,16 @@ private:
     void loadCustomers();
     void pick(bool ingredient);
     QLineEdit* field(const char* name) const;
+    void showPlainColumns();
 
     AppContext& m_ctx;
     Messages& m_messages;
     WorkspaceServices m_services;
     ListPrinter m_printList;
+    DocumentOpener m_openDocument;
+    QCheckBox* m_compare = nullptr;
+    QPushButton* m_compareButton = nullptr;
+    bool m_comparing = false;
     qint64 m_idPropiedad = 0;
     qint64 m_idProducto = 0;
     FormulaRegister::Query m_lastQuery;
