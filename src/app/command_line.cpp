@@ -252,6 +252,8 @@ CommandLine CommandLine::parse(const QStringList& args)
         parseInfo(rest, cl);
     else if (cl.command == kFormulate)
         parseFormulate(rest, cl);
+    else if (cl.command == CompareCommand::name())
+        CompareCommand::parse(args.mid(commandAt + 1), cl.compare, cl.help, cl.error);
     else
         cl.error = QStringLiteral("Comando desconocido: %1").arg(cl.command);
     return cl;
@@ -306,6 +308,9 @@ QString CommandLine::usage(const QString& command)
     if (command == kInfo) return QStringLiteral("Uso: kornalia [--database RUTA] info\n\n") + info + u'\n' + options;
     if (command == kFormulate)
         return QStringLiteral("Uso: kornalia [--database RUTA] formulate OPCIONES\n\n") + formulate + u'\n' + options;
+    if (command == CompareCommand::name())
+        return QStringLiteral("Uso: kornalia [--database RUTA] compare OPCIONES\n\n") + CompareCommand::usage() + u'\n' +
+               options;
     return QStringLiteral("Uso: kornalia [--database RUTA] [COMANDO [OPCIONES]]\n"
                           "     kornalia --help | --version\n"
                           "     kornalia COMANDO --help\n"
@@ -313,7 +318,7 @@ QString CommandLine::usage(const QString& command)
                           "Sin comando abre el programa. La base de datos predeterminada es Kornalia.mdb en la\n"
                           "carpeta de datos del usuario; si no existe, el programa con ventanas la crea.\n"
                           "\n") +
-           options + QStringLiteral("\nComandos:\n") + info + formulate +
+           options + QStringLiteral("\nComandos:\n") + info + formulate + CompareCommand::usage() +
            QStringLiteral("\nEstado de salida del programa con ventanas: 0 al cerrarlo; 1 la base de datos no se\n"
                           "pudo abrir o está dañada o incompleta; 5 línea de comandos no entendida.\n");
 }
