@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/document_opener.h"
+
 #include <QString>
 #include <functional>
 
@@ -25,13 +27,7 @@ public:
     // opening it (true: opened).
     static int openWith(const QString& fileName, const std::function<bool(const QString&)>& hasProgram,
                         const std::function<bool(const QUrl&)>& opener);
+    static int code(DocumentOpener::Result result);
     // The warning to show for a result; empty when the document was opened.
     static QString failureText(int code);
-
-    // A file the program wrote (a workbook, a document), opened the same way.
-    static int openFile(const QString& filePath);
-    static int openFileWith(const QString& filePath, const std::function<bool(const QString&)>& hasProgram,
-                            const std::function<bool(const QUrl&)>& opener);
-    // The warning for a written file that could not be opened, with where it was left; empty when opened.
-    static QString writtenFileFailureText(int code, const QString& filePath);
 };

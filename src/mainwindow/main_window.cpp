@@ -168,10 +168,6 @@ void MainWindow::openRegister()
             ListReportPreview::exec(FormulaListReport::build(rows), parent);
         },
         this);
-    reg.setDocumentOpener([this](QWidget*, const QString& path) {
-        const int code = HelpDocuments::openFile(path);
-        if (code <= 32) m_messages.warning(HelpDocuments::writtenFileFailureText(code, path));
-    });
     reg.exec();
 }
 

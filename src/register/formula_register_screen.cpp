@@ -12,6 +12,7 @@
 #include "data/db_error.h"
 #include "register/formula_comparison.h"
 #include "reports/comparison_workbook.h"
+#include "reports/formula_print_dispatch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -60,7 +61,7 @@ bool isMarked(const QTableWidget* grid, int row)
 FormulaRegisterScreen::FormulaRegisterScreen(AppContext& ctx, Messages& messages, WorkspaceServices services,
                                              const QPixmap& basePicture, ListPrinter printList, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_messages(messages), m_services(std::move(services)),
-      m_printList(std::move(printList))
+      m_printList(std::move(printList)), m_openDocument([](const QString& path) { return DocumentOpener::open(path); })
 {
     setObjectName(QStringLiteral("frmformulas"));
     setWindowTitle(QStringLiteral("Fórmulas"));
@@ -177,7 +178,6 @@ FormulaRegisterScreen::FormulaRegisterScreen(AppContext& ctx, Messages& messages
     if (m_printList) command("cmdImprimir", CommandWords::imprimir(), &FormulaRegisterScreen::printFormulas);
     m_compare = new QCheckBox(QStringLiteral("Comparar &fórmulas"), this);
     m_compare->setObjectName(QStringLiteral("chkComparar"));
-    m_compare->hide();
     connect(m_compare, &QCheckBox::toggled, this, [this](bool on) {
         // Clearing the box while "Comparar" shows runs the search, which leaves comparison mode.
         if (on)
@@ -281,10 +281,9 @@ bool FormulaRegisterScreen::search()
     return true;
 }
 
-void FormulaRegisterScreen::setDocumentOpener(DocumentOpener open)
+void FormulaRegisterScreen::setDocumentOpener(OpenDocument open)
 {
     m_openDocument = std::move(open);
-    m_compare->setVisible(bool(m_openDocument));
 }
 
 void FormulaRegisterScreen::showPlainColumns()
@@ -354,12 +353,13 @@ void FormulaRegisterScreen::toggleMark(int row)
 
 void FormulaRegisterScreen::compareFormulas()
 {
-    if (!m_comparing || !m_openDocument) return;
+    if (!m_comparing) return;
     std::vector<FormulaComparison::Marked> marked;
     for (int r = 0; r < m_grid->rowCount() && r < static_cast<int>(m_rows.size()); ++r)
         if (isMarked(m_grid, r)) marked.push_back(FormulaComparison::Marked::from(m_rows[static_cast<size_t>(r)]));
     if (marked.empty()) return;
     QString path;
+    DocumentOpener::Result opened;
     {
         WaitCursor wait;
         FormulaComparison comparison;
@@ -381,8 +381,11 @@ void FormulaRegisterScreen::compareFormulas()
             m_messages.error(*failure);
             return;
         }
+        opened = m_openDocument(path);
     }
-    m_openDocument(this, path);
+    // Not opened: the user is told where the workbook was left.
+    if (const QString text = FormulaPrintDispatch::notOpenedText(opened, path); !text.isEmpty())
+        m_messages.warning(text);
 }
 
 void FormulaRegisterScreen::clearFields()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/document_opener.h"
 #include "register/formula_register.h"
 #include "workspace/workspace_screen.h"
 
@@ -26,11 +27,9 @@ public:
     FormulaRegisterScreen(AppContext& ctx, Messages& messages, WorkspaceServices services, const QPixmap& basePicture,
                           ListPrinter printList = {}, QWidget* parent = nullptr);
 
-    // Opens a written document with the program the system has for it, telling the user when none can.
-    using DocumentOpener = std::function<void(QWidget*, const QString& path)>;
-    // Comparing formulas writes a workbook and opens it: the check box "Comparar fórmulas" shows once
-    // there is a way to open it.
-    void setDocumentOpener(DocumentOpener open);
+    // How a written workbook is opened (the system's program for it, unless replaced).
+    using OpenDocument = std::function<DocumentOpener::Result(const QString& path)>;
+    void setDocumentOpener(OpenDocument open);
 
     bool search();
     void clearFields();
@@ -59,7 +58,7 @@ private:
     Messages& m_messages;
     WorkspaceServices m_services;
     ListPrinter m_printList;
-    DocumentOpener m_openDocument;
+    OpenDocument m_openDocument;
     QCheckBox* m_compare = nullptr;
     QPushButton* m_compareButton = nullptr;
     bool m_comparing = false;

@@ -1,7 +1,8 @@
 #include "reports/comparison_workbook.h"
 
+#include "reports/csv_file.h"
+
 #include <QDir>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -26,22 +27,6 @@ std::vector<const Row*> rowsOf(const FormulaComparison& c)
     for (const Row& r : c.sheet) rows.push_back(&r);
     if (c.note) rows.push_back(&*c.note);
     return rows;
-}
-
-// A text a spreadsheet would run as a formula is written as plain text.
-QString csvField(const QString& text)
-{
-    QString t;
-    t.reserve(text.size() + 3);
-    for (QChar ch : text)
-        if (ch.category() != QChar::Other_Control) t += ch;
-    t.replace(u'"', u'\'');
-    if (!t.isEmpty() && (t[0] == u'=' || t[0] == u'+' || t[0] == u'-' || t[0] == u'@')) {
-        bool number = false;
-        QString(t).replace(u',', u'.').toDouble(&number);
-        if (!number) t.prepend(u'\'');
-    }
-    return u'"' + t + u'"';
 }
 
 } // namespace
@@ -109,18 +94,13 @@ std::vector<QStringList> ComparisonWorkbook::visibleRows(const FormulaComparison
 
 std::optional<QString> ComparisonWorkbook::writeCsv(const FormulaComparison& comparison, const QString& path, QChar sep)
 {
-    const QString failure = QStringLiteral("No es posible grabar el archivo %1.").arg(QDir::toNativeSeparators(path));
-    // Written aside and put in place only when complete: a failed write never leaves half a file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return failure;
-    QByteArray text;
-    for (const QStringList& row : visibleRows(comparison, sep)) {
-        QStringList fields;
-        for (const QString& f : row) fields << csvField(f);
-        text += fields.join(u',').toUtf8() + '\n';
-    }
-    if (file.write(text) != text.size() || !file.commit()) return failure;
-    return std::nullopt;
+    // The program's one CSV writer: every field quoted, no line of field names.
+    CsvTable table;
+    const std::vector<QStringList> rows = visibleRows(comparison, sep);
+    const qsizetype columns = rows.empty() ? 0 : rows.front().size();
+    for (qsizetype i = 0; i < columns; ++i) table.fields << QStringLiteral("_%1").arg(i + 1);
+    for (const QStringList& row : rows) table.rows.emplace_back(row.cbegin(), row.cend());
+    return CsvFile::write(table, path, true);
 }
 
 QString ComparisonWorkbook::fileName(const QDateTime& when)

@@ -17,7 +17,8 @@ public:
     // An error sentence when the file cannot be written; an older file at `path` stays until the new
     // one is complete.
     static std::optional<QString> writeXlsx(const FormulaComparison& comparison, const QString& path);
-    // The cells from column C on, every field quoted, figures with `sep` as the decimal separator.
+    // The cells from column C on, as the program's CSV files are written, figures with `sep` as the
+    // decimal separator.
     static std::optional<QString> writeCsv(const FormulaComparison& comparison, const QString& path,
                                            QChar sep = u'.');
     // The visible cells, row by row, as the CSV file holds them.

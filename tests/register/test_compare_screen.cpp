@@ -17,13 +17,15 @@
 #include <QTableWidget>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(DocumentOpener::Result)
+
 // Marking formulas in the register and comparing them.
 class TestCompareScreen : public QObject {
     Q_OBJECT
 private slots:
     void init();
     void cleanup();
-    void boxNeedsAWayToOpen();
+    void boxAndButton();
     void comparisonMode();
     void toggling_data();
     void toggling();
@@ -31,11 +33,14 @@ private slots:
     void searchLeavesComparison();
     void compareOpensTheWorkbook();
     void nothingMarked();
+    void notOpened_data();
+    void notOpened();
 
 private:
     std::unique_ptr<TempDatabase> m_db;
     ScriptedMessages m_messages;
     QStringList m_opened;
+    DocumentOpener::Result m_result = DocumentOpener::Result::Opened;
     std::unique_ptr<FormulaRegisterScreen> m_reg;
     QTableWidget* m_grid = nullptr;
     QCheckBox* m_box = nullptr;
@@ -67,8 +72,12 @@ void TestCompareScreen::init()
     m_db->db().exec(QStringLiteral("update formulas set idCliente = 3 where id_formula in (1, 2)"));
     m_messages.clear();
     m_opened.clear();
+    m_result = DocumentOpener::Result::Opened;
     m_reg = std::make_unique<FormulaRegisterScreen>(m_db->ctx, m_messages, pickers(), QPixmap());
-    m_reg->setDocumentOpener([this](QWidget*, const QString& path) { m_opened << path; });
+    m_reg->setDocumentOpener([this](const QString& path) {
+        m_opened << path;
+        return m_result;
+    });
     showActive(*m_reg);
     m_grid = child<QTableWidget>(m_reg.get(), "FlexGrid1");
     m_box = child<QCheckBox>(m_reg.get(), "chkComparar");
@@ -98,16 +107,14 @@ void TestCompareScreen::click(int row, int column)
     QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
-void TestCompareScreen::boxNeedsAWayToOpen()
+void TestCompareScreen::boxAndButton()
 {
-    // Without a way to open the workbook there is no comparison to offer.
-    ScriptedMessages messages;
-    FormulaRegisterScreen reg(m_db->ctx, messages, pickers(), QPixmap());
-    showActive(reg);
-    QVERIFY(!child<QCheckBox>(&reg, "chkComparar")->isVisible());
+    // The box is there from the start; "Comparar" only once it is ticked.
     QVERIFY(m_box->isVisible());
+    QVERIFY(!m_box->isChecked());
     QCOMPARE(m_box->text(), QStringLiteral("Comparar &fórmulas"));
     QVERIFY(!m_compare->isVisible());
+    QCOMPARE(m_grid->columnCount(), 8);
     QVERIFY2(mnemonicClashes(m_reg.get()).isEmpty(), qPrintable(mnemonicClashes(m_reg.get()).join(u',')));
 }
 
@@ -268,6 +275,38 @@ void TestCompareScreen::nothingMarked()
     QVERIFY(m_opened.isEmpty());
     QVERIFY(m_messages.shown.isEmpty());
     QVERIFY(m_messages.errors.isEmpty());
+}
+
+void TestCompareScreen::notOpened_data()
+{
+    QTest::addColumn<DocumentOpener::Result>("result");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("opened") << DocumentOpener::Result::Opened << QString();
+    QTest::newRow("no program for workbooks")
+        << DocumentOpener::Result::NoProgram
+        << "No se encontró instalado el editor para visualizar el tipo de documento seleccionado.";
+    QTest::newRow("the system failed") << DocumentOpener::Result::Failed << "No es posible visualizar el documento.";
+}
+
+void TestCompareScreen::notOpened()
+{
+    // A workbook nothing opens is kept, and the user is told where.
+    QFETCH(DocumentOpener::Result, result);
+    QFETCH(QString, first);
+    m_result = result;
+    m_box->click();
+    click(0, kMarks);
+    m_compare->click();
+    QCOMPARE(m_opened.size(), 1);
+    QVERIFY(QFileInfo(m_opened.first()).isFile());
+    if (first.isEmpty()) {
+        QVERIFY(m_messages.shown.isEmpty());
+        return;
+    }
+    QCOMPARE(m_messages.shown.size(), 1);
+    QCOMPARE(m_messages.shown[0].icon, Messages::Icon::Warning);
+    QVERIFY(m_messages.shown[0].text.startsWith(first + QStringLiteral("\n\n")));
+    QVERIFY(m_messages.shown[0].text.endsWith(QDir::toNativeSeparators(m_opened.first())));
 }
 
 QTEST_MAIN(TestCompareScreen)

@@ -222,10 +222,12 @@ void TestComparisonWorkbook::csv()
     QVERIFY(!ComparisonWorkbook::writeCsv(compare(ids), path, sep));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QString text = QString::fromUtf8(f.readAll());
-    QVERIFY(text.endsWith(u'\n'));
-    text.chop(1);
-    QCOMPARE(text.split(u'\n'), lines);
+    const QByteArray bytes = f.readAll();
+    // Marked as UTF-8 for the spreadsheet, one line per row, no line of field names.
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(bytes.endsWith("\r\n"));
+    const QString text = QString::fromUtf8(bytes.mid(3).chopped(2));
+    QCOMPARE(text.split(QStringLiteral("\r\n")), lines);
 }
 
 void TestComparisonWorkbook::names()
