@@ -14,6 +14,7 @@
 #include "formula/formula_repository.h"
 #include "formula/formulation_service.h"
 #include "formula/price_curve.h"
+#include "reports/csv_file.h"
 #include "reports/formula_report.h"
 #include "reports/report_writers.h"
 
@@ -67,9 +68,12 @@ QJsonValue jnum(const std::optional<double>& v)
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
-QString csvField(const QString& s)
+// A stored text as a CSV field: never run as a formula by a spreadsheet, no control characters, quoted
+// when it must be.
+QString csvField(const QString& text)
 {
-    if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r')) return s;
+    const QString s = CsvFile::safeText(text);
+    if (!s.contains(u',') && !s.contains(u'"')) return s;
     QString q = s;
     q.replace(u'"', QStringLiteral("\"\""));
     return u'"' + q + u'"';
