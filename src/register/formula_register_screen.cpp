@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -179,11 +180,12 @@ FormulaRegisterScreen::FormulaRegisterScreen(AppContext& ctx, Messages& messages
     m_compare = new QCheckBox(QStringLiteral("Comparar &fórmulas"), this);
     m_compare->setObjectName(QStringLiteral("chkComparar"));
     connect(m_compare, &QCheckBox::toggled, this, [this](bool on) {
-        // Clearing the box while "Comparar" shows runs the search, which leaves comparison mode.
+        // Clearing the box while "Comparar" shows runs the search, which leaves comparison mode; a search
+        // refused for a field's text still leaves it, with the list as it was.
         if (on)
             setComparing(true);
-        else if (m_comparing)
-            search();
+        else if (m_comparing && !search())
+            showList();
     });
     buttons->addWidget(m_compare);
     m_compareButton = new QPushButton(QStringLiteral("Comp&arar"), this);
@@ -266,12 +268,7 @@ bool FormulaRegisterScreen::search()
         m_messages.errorScreen(e.message(QStringLiteral("Se ha producido un error")), e.code(), e.text());
         return false;
     }
-    showPlainColumns();
-    std::vector<QStringList> rows;
-    for (const auto& r : m_rows)
-        rows.push_back({QString::number(r.id_formula), r.codigo, r.producto, QString::number(r.cantidad), r.version,
-                        r.fecha_Creacion, r.fecha_Modificacion, r.cliente});
-    GridHelper::fill(m_grid, rows, m_noMatches);
+    showList();
     // The list stands whatever becomes of the setting.
     try {
         FormulaRegister::storeCustomer(m_ctx.conn(), c.idCliente);
@@ -279,6 +276,16 @@ bool FormulaRegisterScreen::search()
         m_messages.errorScreen(e.message(QStringLiteral("No es posible grabar el Registro")), e.code(), e.text());
     }
     return true;
+}
+
+void FormulaRegisterScreen::showList()
+{
+    showPlainColumns();
+    std::vector<QStringList> rows;
+    for (const auto& r : m_rows)
+        rows.push_back({QString::number(r.id_formula), r.codigo, r.producto, QString::number(r.cantidad), r.version,
+                        r.fecha_Creacion, r.fecha_Modificacion, r.cliente});
+    GridHelper::fill(m_grid, rows, m_noMatches);
 }
 
 void FormulaRegisterScreen::setDocumentOpener(OpenDocument open)
@@ -375,8 +382,8 @@ void FormulaRegisterScreen::compareFormulas()
         if (path.isEmpty())
             failure = QStringLiteral("No es posible grabar el archivo %1: no se puede escribir en la carpeta %2.")
                           .arg(ComparisonWorkbook::fileName(now), QDir::toNativeSeparators(QDir::tempPath()));
-        else
-            failure = ComparisonWorkbook::writeXlsx(comparison, path);
+        else if ((failure = ComparisonWorkbook::writeXlsx(comparison, path)))
+            QDir(QFileInfo(path).absolutePath()).removeRecursively(); // the folder made for it, empty
         if (failure) {
             m_messages.error(*failure);
             return;

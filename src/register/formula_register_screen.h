@@ -53,6 +53,8 @@ private:
     void pick(bool ingredient);
     QLineEdit* field(const char* name) const;
     void showPlainColumns();
+    // The rows of the last search in the plain list.
+    void showList();
 
     AppContext& m_ctx;
     Messages& m_messages;

@@ -201,6 +201,8 @@ void TestCompareScreen::searchLeavesComparison_data()
     QTest::newRow("Enter in Producto") << "txtProducto";
     QTest::newRow("customer picked") << "cboCliente";
     QTest::newRow("box cleared") << "chkComparar";
+    // The search refuses the date and the list stays as it was; comparison mode is left all the same.
+    QTest::newRow("box cleared, search refused") << "txtCreacionDesde";
 }
 
 void TestCompareScreen::searchLeavesComparison()
@@ -222,6 +224,11 @@ void TestCompareScreen::searchLeavesComparison()
         auto* cliente = child<QComboBox>(m_reg.get(), "cboCliente");
         cliente->setCurrentIndex(cliente->findText(QStringLiteral("Granja Sur")));
         emit cliente->activated(cliente->currentIndex());
+    } else if (how == QStringLiteral("txtCreacionDesde")) {
+        child<QLineEdit>(m_reg.get(), "txtCreacionDesde")->setText(QStringLiteral("31/02/2026"));
+        m_box->click();
+        QCOMPARE(m_messages.texts(), QStringList{"La fecha no es Válida"});
+        QCOMPARE(m_grid->rowCount(), 4);
     } else {
         m_box->click();
     }
