@@ -336,6 +336,8 @@ void FormulaRegisterScreen::setComparing(bool on)
     }
     m_grid->setUpdatesEnabled(true);
     m_compareButton->show();
+    // Marking comes next: Space marks the current row at once.
+    if (m_grid->rowCount() > 0) m_grid->setFocus(Qt::OtherFocusReason);
     if (!m_compare->isChecked()) {
         const QSignalBlocker quiet(m_compare);
         m_compare->setChecked(true);

@@ -31,6 +31,7 @@ private slots:
     void toggling();
     void searchLeavesComparison_data();
     void searchLeavesComparison();
+    void keyboardOnly();
     void compareOpensTheWorkbook();
     void nothingMarked();
     void notOpened_data();
@@ -124,6 +125,8 @@ void TestCompareScreen::comparisonMode()
     QVERIFY(m_box->isChecked());
     QVERIFY(m_compare->isVisible());
     QCOMPARE(m_compare->text(), QStringLiteral("Comp&arar"));
+    // The list takes the keys: Space marks the current row.
+    QCOMPARE(QApplication::focusWidget(), m_grid);
     QVERIFY2(mnemonicClashes(m_reg.get()).isEmpty(), qPrintable(mnemonicClashes(m_reg.get()).join(u',')));
     QCOMPARE(m_grid->columnCount(), 9);
     // The marks' column: 500 twips under an empty grey heading; the customer narrowed to 1000.
@@ -245,6 +248,25 @@ void TestCompareScreen::searchLeavesComparison()
     m_box->click();
     for (int r = 0; r < m_grid->rowCount(); ++r) QCOMPARE(m_grid->item(r, kMarks)->text(), kUnmarked);
     QVERIFY(m_opened.isEmpty());
+}
+
+void TestCompareScreen::keyboardOnly()
+{
+    // Alt+F ticks the box, the arrows and Space mark, Alt+A compares.
+    QTest::keyClick(m_reg.get(), Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(m_box->isChecked());
+    QTRY_COMPARE(QApplication::focusWidget(), m_grid);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(m_reg.get(), Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(m_opened.size(), 1);
+    const auto x = XlsxReader::read(m_opened.first());
+    QVERIFY(x);
+    QCOMPARE(x->text("D1"), QStringLiteral("20"));
+    QCOMPARE(x->text("G1"), QStringLiteral("10"));
 }
 
 void TestCompareScreen::compareOpensTheWorkbook()
