@@ -10,6 +10,7 @@
 #include "mainwindow/main_window.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 
@@ -33,6 +34,18 @@ int main(int argc, char* argv[])
         return CommandLine::kExitUsage;
     }
 
+    if (cl.command == QStringLiteral("export")) {
+        // The printed report is drawn with fonts: a window system without a display serves.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The toolkit's notes about the session it runs in are not the command's output.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+        });
+        QGuiApplication app(argc, argv);
+        QGuiApplication::setApplicationName(QStringLiteral("Kornalia"));
+        const QString db = cl.database.isEmpty() ? Database::defaultPath() : cl.database;
+        return HeadlessCommands::exportFormula(db, cl.exportOptions, out, err);
+    }
     if (!cl.command.isEmpty()) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Kornalia"));
