@@ -1,13 +1,14 @@
 #include "reports/docx_document.h"
 
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipnewinfo.h>
+// The zip library libxlsxwriter loads as well: another copy of its functions under the same
+// names (QuaZip exports them) would take its place in the workbook writer and crash it.
+#include <minizip/zip.h>
 
-#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QXmlStreamWriter>
 
 #include <numeric>
@@ -291,6 +292,12 @@ QString cannotWrite(const QString& path, const QSaveFile& file)
         .arg(QDir::toNativeSeparators(info.absoluteFilePath()), why);
 }
 
+QString cannotZip(const QString& path, const QString& why)
+{
+    return QStringLiteral("No es posible grabar el documento %1: %2.")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), why);
+}
+
 } // namespace
 
 DocxDocument::DocxDocument(const QString& fontName, int fontSizePt) : m_font(fontName), m_sizePt(fontSizePt) {}
@@ -417,34 +424,38 @@ std::optional<QString> DocxDocument::save(const QString& path, const QString& ti
         {QStringLiteral("docProps/app.xml"), appXml()},
     };
 
-    // The package is small: build it in memory, then write it in one go.
-    QBuffer zipped;
-    {
-        QuaZip zip(&zipped);
-        if (!zip.open(QuaZip::mdCreate))
-            return QStringLiteral("No es posible armar el documento (error %1 del compresor).").arg(zip.getZipError());
-        const QDateTime stamp = created.toLocalTime();
-        for (const auto& [name, bytes] : parts) {
-            QuaZipFile file(&zip);
-            QuaZipNewInfo info(name);
-            info.dateTime = stamp;
-            if (!file.open(QIODevice::WriteOnly, info) || file.write(bytes) != bytes.size()) {
-                return QStringLiteral("No es posible armar el documento (error %1 del compresor).")
-                    .arg(file.getZipError());
-            }
-            file.close();
-            if (file.getZipError() != 0)
-                return QStringLiteral("No es posible armar el documento (error %1 del compresor).")
-                    .arg(file.getZipError());
-        }
-        zip.close();
-        if (zip.getZipError() != 0)
-            return QStringLiteral("No es posible armar el documento (error %1 del compresor).").arg(zip.getZipError());
+    // Zipped first in a scratch folder, then written over `path` in one step.
+    const QTemporaryDir scratch;
+    const QString zipped = scratch.filePath(QStringLiteral("documento.docx"));
+    if (!scratch.isValid()) return cannotZip(path, scratch.errorString());
+    zipFile zf = zipOpen64(QFile::encodeName(zipped).constData(), APPEND_STATUS_CREATE);
+    if (!zf) return cannotZip(path, QStringLiteral("no se pudo crear el archivo comprimido"));
+    const QDateTime local = created.toLocalTime();
+    zip_fileinfo info{};
+    info.tmz_date.tm_sec = static_cast<uInt>(local.time().second());
+    info.tmz_date.tm_min = static_cast<uInt>(local.time().minute());
+    info.tmz_date.tm_hour = static_cast<uInt>(local.time().hour());
+    info.tmz_date.tm_mday = static_cast<uInt>(local.date().day());
+    info.tmz_date.tm_mon = static_cast<uInt>(local.date().month() - 1);
+    info.tmz_date.tm_year = static_cast<uInt>(local.date().year());
+    int status = ZIP_OK;
+    for (const auto& [name, bytes] : parts) {
+        status = zipOpenNewFileInZip64(zf, name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                       Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0);
+        if (status == ZIP_OK) status = zipWriteInFileInZip(zf, bytes.constData(), static_cast<unsigned>(bytes.size()));
+        if (status == ZIP_OK) status = zipCloseFileInZip(zf);
+        if (status != ZIP_OK) break;
     }
+    const int closed = zipClose(zf, nullptr);
+    if (status == ZIP_OK) status = closed;
+    if (status != ZIP_OK) return cannotZip(path, QStringLiteral("error %1 del compresor").arg(status));
+    QFile packed(zipped);
+    if (!packed.open(QIODevice::ReadOnly)) return cannotZip(path, packed.errorString());
+    const QByteArray package = packed.readAll();
 
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return cannotWrite(path, out);
-    if (out.write(zipped.data()) != zipped.data().size()) {
+    if (out.write(package) != package.size()) {
         const QString why = cannotWrite(path, out);
         out.cancelWriting();
         return why;

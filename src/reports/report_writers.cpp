@@ -1,6 +1,7 @@
 #include "reports/report_writers.h"
 
 #include "reports/csv_report_writer.h"
+#include "reports/docx_report_writer.h"
 #include "reports/xlsx_report_writer.h"
 
 std::optional<ReportWriters::Kind> ReportWriters::kindFor(const QString& path)
@@ -20,8 +21,9 @@ std::unique_ptr<ReportWriter> ReportWriters::make(Kind kind)
         return std::make_unique<XlsxReportWriter>();
     case Kind::Csv:
         return std::make_unique<CsvReportWriter>();
-    case Kind::Pdf:
     case Kind::Docx:
+        return std::make_unique<DocxReportWriter>();
+    case Kind::Pdf:
         break;
     }
     return nullptr;

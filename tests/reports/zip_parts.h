@@ -1,9 +1,10 @@
 #pragma once
 
-#include <quazip.h>
-#include <quazipfile.h>
+// The zip library the program itself links (see the top CMakeLists.txt).
+#include <minizip/unzip.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -13,19 +14,33 @@ namespace ZipParts {
 
 inline QStringList names(const QString& zipPath)
 {
-    QuaZip zip(zipPath);
-    if (!zip.open(QuaZip::mdUnzip)) return {};
-    return zip.getFileNameList();
+    QStringList out;
+    unzFile uf = unzOpen64(QFile::encodeName(zipPath).constData());
+    if (!uf) return out;
+    for (int s = unzGoToFirstFile(uf); s == UNZ_OK; s = unzGoToNextFile(uf)) {
+        char name[512];
+        if (unzGetCurrentFileInfo64(uf, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        out << QString::fromUtf8(name);
+    }
+    unzClose(uf);
+    return out;
 }
 
 inline std::optional<QByteArray> read(const QString& zipPath, const QString& part)
 {
-    QuaZipFile file(zipPath, part, QuaZip::csSensitive);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    file.close();
-    if (file.getZipError() != 0) return std::nullopt; // a bad checksum shows on close
-    return bytes;
+    unzFile uf = unzOpen64(QFile::encodeName(zipPath).constData());
+    if (!uf) return std::nullopt;
+    std::optional<QByteArray> out;
+    if (unzLocateFile(uf, part.toUtf8().constData(), 1) == UNZ_OK && unzOpenCurrentFile(uf) == UNZ_OK) {
+        QByteArray bytes;
+        char buffer[8192];
+        int n = 0;
+        while ((n = unzReadCurrentFile(uf, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+        // A bad checksum shows on close.
+        if (unzCloseCurrentFile(uf) == UNZ_OK && n == 0) out = bytes;
+    }
+    unzClose(uf);
+    return out;
 }
 
 } // namespace ZipParts
