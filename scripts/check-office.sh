@@ -131,6 +131,8 @@ for name, costs in (("con_costos", True), ("sin_costos", False)):
           where + ": los títulos de F y G")
     body = rows[ing + 1:ing + 1 + len(ingredients)]
     check([col(r, 0) for r in body] == [i[0] for i in ingredients], where + ": los ingredientes")
+    printed = open(conv + "/libro/" + name + ".txt", encoding="utf-8").read()
+    check("###" not in printed, where + ": una celda muestra ### (su número no cabe en la columna)")
     sheet = zipfile.ZipFile(folder + "/" + name + ".xlsx").read("xl/worksheets/sheet1.xml").decode("utf-8")
     for k, (r, i) in enumerate(zip(body, ingredients)):
         line = ing + 2 + k  # rows of the sheet count from 1
@@ -191,12 +193,19 @@ for round in "C.UTF-8 ." "es_AR.UTF-8 ,"; do
   done
   env LC_ALL="$locale" soffice "-env:UserInstallation=$profile" --headless --convert-to pdf --outdir "$dir/convertidos" \
     "$dir/con_costos.docx" "$dir/sin_costos.docx" >/dev/null 2>&1
+  # The workbooks printed as well: a number too wide for its column shows as "###".
+  mkdir -p "$dir/convertidos/libro"
+  env LC_ALL="$locale" soffice "-env:UserInstallation=$profile" --headless --convert-to pdf \
+    --outdir "$dir/convertidos/libro" "$dir/con_costos.xlsx" "$dir/sin_costos.xlsx" >/dev/null 2>&1
   env LC_ALL="$locale" soffice "-env:UserInstallation=$profile" --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1' \
     --outdir "$dir/convertidos" "$dir/con_costos.xlsx" "$dir/sin_costos.xlsx" >/dev/null 2>&1
-  for f in con_costos.pdf sin_costos.pdf con_costos.csv sin_costos.csv; do
+  for f in con_costos.pdf sin_costos.pdf con_costos.csv sin_costos.csv libro/con_costos.pdf libro/sin_costos.pdf; do
     [ -s "$dir/convertidos/$f" ] || { echo "LibreOffice no pudo abrir ${f%.*} ($locale)"; keep=1; exit 1; }
   done
-  for f in con_costos sin_costos; do pdftotext -layout "$dir/convertidos/$f.pdf" "$dir/convertidos/$f.txt"; done
+  for f in con_costos sin_costos; do
+    pdftotext -layout "$dir/convertidos/$f.pdf" "$dir/convertidos/$f.txt"
+    pdftotext -layout "$dir/convertidos/libro/$f.pdf" "$dir/convertidos/libro/$f.txt"
+  done
   echo "== separador decimal \"$sep\" ($locale)"
   check_files "$dir" "$sep" "$(date +%d/%m/%Y)" || { status=1; keep=1; }
 done
