@@ -323,9 +323,9 @@ QString DocxDocument::xmlSafe(const QString& text)
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             out += c;
             out += text.at(++i);
-        } else if (u == u'\t' || u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f') {
+        } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
             out += u' ';
-        } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || c.isSurrogate() || u == 0xFFFE || u == 0xFFFF) {
+        } else if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF) {
             out += replacement;
         } else {
             out += c;

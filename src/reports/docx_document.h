@@ -42,8 +42,8 @@ public:
     std::optional<QString> save(const QString& path, const QString& title,
                                 const QDateTime& created = QDateTime::currentDateTimeUtc()) const;
 
-    // The text as XML can carry it: tabs and line breaks become blanks, other control characters
-    // and code points XML forbids (a lone surrogate, U+FFFE, U+FFFF) become U+FFFD.
+    // The text as XML can carry it: control characters become blanks (as in the CSV file), the other
+    // code points XML forbids (a lone surrogate, U+FFFE, U+FFFF) become U+FFFD.
     static QString xmlSafe(const QString& text);
 
     static constexpr int kDxaPerPoint = 20; // widths in the XML are twentieths of a point

@@ -57,7 +57,10 @@ XlsxBook XlsxReportWriter::book(const FormulaReport& r)
     XlsxStyle heading = bold;
     heading.fill = kHeadingFill;
     auto headingRow = [&](int at, const std::vector<QString>& texts) {
-        for (int c = 0; c < static_cast<int>(texts.size()); ++c) book.text(at, c, texts[c], heading);
+        for (int c = 0; c < static_cast<int>(texts.size()); ++c) {
+            if (texts[c].isEmpty()) book.emphasise(at, c, heading);
+            else book.text(at, c, texts[c], heading);
+        }
         book.outline(at, 0, at, static_cast<int>(texts.size()) - 1);
     };
 

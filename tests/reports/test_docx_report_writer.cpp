@@ -438,8 +438,10 @@ void TestDocxReportWriter::names_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("marcas de XML") << QStringLiteral("A&B <\"x\">") << QStringLiteral("A&B <\"x\">");
     QTest::newRow("apóstrofo y ]]>") << QStringLiteral("Soja 'A' ]]>") << QStringLiteral("Soja 'A' ]]>");
-    QTest::newRow("byte de control") << QStringLiteral("Maíz\x01\x1B[31m") << QStringLiteral("Maíz\uFFFD\uFFFD[31m");
+    QTest::newRow("bytes de control") << QStringLiteral("Maíz\x01\x1B[31m") << QStringLiteral("Maíz  [31m");
     QTest::newRow("tabulador y saltos") << QStringLiteral("Maíz\tpartido\r\nfino") << QStringLiteral("Maíz partido  fino");
+    QTest::newRow("C1 y DEL") << QStringLiteral("Sal") + QChar(0x85) + QStringLiteral("gruesa") + QChar(0x7F)
+                              << QStringLiteral("Sal gruesa ");
     QTest::newRow("suplente suelto") << QStringLiteral("Soja") + QChar(0xD800) + QStringLiteral("44")
                                      << QStringLiteral("Soja\uFFFD44");
     QTest::newRow("no caracteres") << QStringLiteral("Sal") + QChar(0xFFFE) + QChar(0xFFFF)
