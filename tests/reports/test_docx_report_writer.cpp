@@ -1,6 +1,7 @@
 #include "reports/docx_document.h"
 #include "reports/docx_report_writer.h"
 #include "reports/formula_report.h"
+#include "reports/report_writers.h"
 #include "reports/zip_parts.h"
 
 #include <QDir>
@@ -509,8 +510,13 @@ void TestDocxReportWriter::arialNine()
 void TestDocxReportWriter::package()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Pollo 1-2.docx"));
-    QCOMPARE(DocxReportWriter().write(report(true), path), std::nullopt);
+    const QString path = dir.filePath(QStringLiteral("Pollo 1-2.DOCX"));
+    // As the export command and the "&Word" destination get it: by the file's ending.
+    const auto kind = ReportWriters::kindFor(path);
+    QCOMPARE(kind, std::optional(ReportWriters::Kind::Docx));
+    const auto writer = ReportWriters::make(*kind);
+    QVERIFY(writer);
+    QCOMPARE(writer->write(report(true), path), std::nullopt);
 
     const QStringList parts = ZipParts::names(path);
     const QStringList expected = {"[Content_Types].xml", "_rels/.rels", "word/document.xml", "word/styles.xml",
