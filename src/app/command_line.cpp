@@ -314,6 +314,8 @@ CommandLine CommandLine::parse(const QStringList& args)
         parseFormulate(rest, cl);
     else if (cl.command == kExport)
         parseExport(rest, cl);
+    else if (cl.command == CompareCommand::name())
+        CompareCommand::parse(args.mid(commandAt + 1), cl.compare, cl.help, cl.error);
     else
         cl.error = QStringLiteral("Comando desconocido: %1").arg(cl.command);
     return cl;
@@ -387,6 +389,9 @@ QString CommandLine::usage(const QString& command)
         return QStringLiteral("Uso: kornalia [--database RUTA] formulate OPCIONES\n\n") + formulate + u'\n' + options;
     if (command == kExport)
         return QStringLiteral("Uso: kornalia [--database RUTA] export OPCIONES\n\n") + exportText + u'\n' + options;
+    if (command == CompareCommand::name())
+        return QStringLiteral("Uso: kornalia [--database RUTA] compare OPCIONES\n\n") + CompareCommand::usage() + u'\n' +
+               options;
     return QStringLiteral("Uso: kornalia [--database RUTA] [COMANDO [OPCIONES]]\n"
                           "     kornalia --help | --version\n"
                           "     kornalia COMANDO --help\n"
@@ -394,7 +399,7 @@ QString CommandLine::usage(const QString& command)
                           "Sin comando abre el programa. La base de datos predeterminada es Kornalia.mdb en la\n"
                           "carpeta de datos del usuario; si no existe, el programa con ventanas la crea.\n"
                           "\n") +
-           options + QStringLiteral("\nComandos:\n") + info + formulate + exportText +
+           options + QStringLiteral("\nComandos:\n") + info + formulate + exportText + CompareCommand::usage() +
            QStringLiteral("\nEstado de salida del programa con ventanas: 0 al cerrarlo; 1 la base de datos no se\n"
                           "pudo abrir o está dañada o incompleta; 5 línea de comandos no entendida.\n");
 }

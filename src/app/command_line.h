@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/compare_command.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -40,6 +42,7 @@ struct CommandLine {
     QString command;  // empty: the windowed program
     Formulate formulate;
     Export exportOptions;
+    CompareOptions compare;
     bool help = false;    // print usage() (for `command` when one is given) and end
     bool version = false; // print versionText() and end
     QString error;        // set when the line cannot be understood

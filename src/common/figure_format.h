@@ -32,6 +32,9 @@ enum class Figure {
     ReportCost,          // a price or line cost in the printed report and the document: "#######0.00"
     ReportPercent,       // a fraction in percent: "#####0.00 %"
     ComparisonShare,     // a share (a fraction) in the comparison: "##0.00%"
+    ComparisonTotal,     // a formula's total in the comparison, kept to 2 decimals: "0.00"
+    ComparisonUnitCost,  // a formula's unit cost in the comparison, kept to 4 decimals: "0.0000"
+    ComparisonPercent,   // an ingredient's share in the comparison, already in percent: "% " + "0.00"
     CompositionAmount,   // an amount in the composition table: "#####0.00"
     CompositionShare,    // a share (a fraction) in the composition table: "##0.00%"
     Plain2,              // two decimals, no padding: "0.00"
@@ -69,6 +72,8 @@ public:
     // The figure's number format for a spreadsheet cell holding the value itself: the same digits,
     // prefix and suffix; a share's "%" scales in the spreadsheet as it does here.
     static QString spreadsheetFormat(Figure figure);
+    // The same for one value: a small value that text() keeps visible gets the digits text() shows.
+    static QString spreadsheetFormat(double value, Figure figure);
 
     // The two rounding rules: halves away from zero (as a figure is shown), halves to even (a value
     // rounded to n decimals, as a typed limit is kept).

@@ -3,6 +3,7 @@
 #include "common/messages.h"
 #include "common/wait_cursor.h"
 #include "reports/csv_file.h"
+#include "reports/formula_report_preview.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -18,7 +19,7 @@ QString withEnding(const QString& path, const QString& ending)
 QString documentsFolder()
 {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return docs.isEmpty() ? QDir::homePath() : docs;
+    return docs.isEmpty() || !QDir(docs).exists() ? QDir::homePath() : docs;
 }
 
 } // namespace
@@ -50,6 +51,7 @@ FormulaPrintDispatch::Services FormulaPrintDispatch::standard()
 {
     Services s;
     s.chooseDestination = [](QWidget* parent) { return PrintDestinationScreen::ask(parent); };
+    s.preview = [](const FormulaReport& report, QWidget* parent) { FormulaReportPreview::exec(report, parent); };
     s.askPath = [](QWidget* parent, const SaveRequest& request) {
         return QFileDialog::getSaveFileName(parent, request.title, request.suggested,
                                             request.filters.join(QStringLiteral(";;")));
@@ -68,7 +70,7 @@ void FormulaPrintDispatch::run(const FormulaReport& shown, Messages& messages, Q
     report.incluirCostos = choice.incluirCostos;
 
     if (choice.destination == PrintDestination::Printer) {
-        if (services.preview) services.preview(report, parent);
+        services.preview(report, parent);
         return;
     }
 

@@ -2,6 +2,7 @@
 
 #include "reports/csv_report_writer.h"
 #include "reports/docx_report_writer.h"
+#include "reports/pdf_report_writer.h"
 #include "reports/xlsx_report_writer.h"
 
 std::optional<ReportWriters::Kind> ReportWriters::kindFor(const QString& path)
@@ -21,10 +22,10 @@ std::unique_ptr<ReportWriter> ReportWriters::make(Kind kind)
         return std::make_unique<XlsxReportWriter>();
     case Kind::Csv:
         return std::make_unique<CsvReportWriter>();
+    case Kind::Pdf:
+        return std::make_unique<PdfReportWriter>();
     case Kind::Docx:
         return std::make_unique<DocxReportWriter>();
-    case Kind::Pdf:
-        break;
     }
     return nullptr;
 }
