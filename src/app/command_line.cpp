@@ -108,6 +108,29 @@ bool once(QStringList& seen, const QString& opt, QString& error)
     return true;
 }
 
+} // namespace
+
+int CommandLine::formulaType(const QString& v, QString& error)
+{
+    if (v != QStringLiteral("1") && v != QStringLiteral("2") && v != QStringLiteral("3"))
+        error = QStringLiteral("--type debe ser 1, 2 o 3: %1").arg(v);
+    return v.toInt();
+}
+
+std::optional<qint64> CommandLine::formulaVersion(const QString& v, QString& error)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (!digits.match(v).hasMatch() || !ok || n > INT_MAX) {
+        error = QStringLiteral("--version debe ser un número entero entre 0 y %1: %2").arg(INT_MAX).arg(v);
+        return std::nullopt;
+    }
+    return n;
+}
+
+namespace {
+
 void parseFormulate(Reader& r, CommandLine& cl)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
@@ -140,18 +163,11 @@ void parseFormulate(Reader& r, CommandLine& cl)
         const QString v = r.value(cl.error);
         if (!cl.error.isEmpty()) return;
         if (opt == QStringLiteral("--type")) {
-            if (v != QStringLiteral("1") && v != QStringLiteral("2") && v != QStringLiteral("3"))
-                cl.error = QStringLiteral("--type debe ser 1, 2 o 3: %1").arg(v);
-            f.type = v.toInt();
+            f.type = CommandLine::formulaType(v, cl.error);
         } else if (opt == QStringLiteral("--code")) {
             f.code = v;
         } else if (opt == QStringLiteral("--version")) {
-            bool ok = false;
-            const qint64 n = v.toLongLong(&ok);
-            if (!digits.match(v).hasMatch() || !ok || n > INT_MAX)
-                cl.error = QStringLiteral("--version debe ser un número entero entre 0 y %1: %2").arg(INT_MAX).arg(v);
-            else
-                f.version = n;
+            f.version = CommandLine::formulaVersion(v, cl.error);
         } else if (opt == QStringLiteral("--quantity")) {
             f.quantity = quantity(v, cl.error);
         } else if (opt == QStringLiteral("--price-curve")) {
@@ -192,7 +208,6 @@ void parseFormulate(Reader& r, CommandLine& cl)
 
 void parseExport(Reader& r, CommandLine& cl)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     static const QRegularExpression ending(QStringLiteral("\\.(pdf|docx|xlsx|csv)$"),
                                            QRegularExpression::CaseInsensitiveOption);
     CommandLine::Export& e = cl.exportOptions;
@@ -223,18 +238,11 @@ void parseExport(Reader& r, CommandLine& cl)
         const QString v = r.value(cl.error);
         if (!cl.error.isEmpty()) return;
         if (opt == QStringLiteral("--type")) {
-            if (v != QStringLiteral("1") && v != QStringLiteral("2") && v != QStringLiteral("3"))
-                cl.error = QStringLiteral("--type debe ser 1, 2 o 3: %1").arg(v);
-            e.type = v.toInt();
+            e.type = CommandLine::formulaType(v, cl.error);
         } else if (opt == QStringLiteral("--code")) {
             e.code = v;
         } else if (opt == QStringLiteral("--version")) {
-            bool ok = false;
-            const qint64 n = v.toLongLong(&ok);
-            if (!digits.match(v).hasMatch() || !ok || n > INT_MAX)
-                cl.error = QStringLiteral("--version debe ser un número entero entre 0 y %1: %2").arg(INT_MAX).arg(v);
-            else
-                e.version = n;
+            e.version = CommandLine::formulaVersion(v, cl.error);
         } else if (opt == QStringLiteral("--to")) {
             if (!ending.match(v).hasMatch())
                 cl.error = QStringLiteral("--to debe terminar en .pdf, .docx, .xlsx o .csv: %1").arg(v);

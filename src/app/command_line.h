@@ -48,6 +48,10 @@ struct CommandLine {
     QString error;        // set when the line cannot be understood
 
     static CommandLine parse(const QStringList& args); // args without the program name
+    // The values of the commands that name a formula: "--type" 1, 2 or 3, "--version" a whole number;
+    // `error` is set when the value is not one.
+    static int formulaType(const QString& value, QString& error);
+    static std::optional<qint64> formulaVersion(const QString& value, QString& error);
     // The whole usage, or one command's usage when `command` is given.
     static QString usage(const QString& command = QString());
     static QString versionText();

@@ -1,5 +1,6 @@
 #include "app/compare_command.h"
 
+#include "app/command_line.h"
 #include "app/terminal_text.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
@@ -27,7 +28,6 @@ QString extraArgument(const QString& a)
 
 void CompareCommand::parse(const QStringList& args, CompareOptions& o, bool& help, QString& error)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     bool typeSeen = false, toSeen = false;
     bool versionOfLast = false; // the last --formula already has its --version
     for (int i = 0; i < args.size() && error.isEmpty(); ++i) {
@@ -65,25 +65,20 @@ void CompareCommand::parse(const QStringList& args, CompareOptions& o, bool& hel
         if (opt == QStringLiteral("--type")) {
             if (typeSeen) {
                 error = QStringLiteral("La opción --type se indicó más de una vez");
-            } else if (v != QStringLiteral("1") && v != QStringLiteral("2") && v != QStringLiteral("3")) {
-                error = QStringLiteral("--type debe ser 1, 2 o 3: %1").arg(v);
+            } else {
+                o.type = CommandLine::formulaType(v, error);
             }
             typeSeen = true;
-            o.type = v.toInt();
         } else if (opt == QStringLiteral("--formula")) {
             o.formulas.push_back({v, std::nullopt});
             versionOfLast = false;
         } else if (opt == QStringLiteral("--version")) {
-            bool ok = false;
-            const qint64 n = v.toLongLong(&ok);
             if (o.formulas.empty())
                 error = QStringLiteral("--version debe ir después del --formula al que corresponde");
             else if (versionOfLast)
                 error = QStringLiteral("La fórmula %1 tiene más de un --version").arg(o.formulas.back().code);
-            else if (!digits.match(v).hasMatch() || !ok || n > INT_MAX)
-                error = QStringLiteral("--version debe ser un número entero entre 0 y %1: %2").arg(INT_MAX).arg(v);
             else
-                o.formulas.back().version = n;
+                o.formulas.back().version = CommandLine::formulaVersion(v, error);
             versionOfLast = true;
         } else if (opt == QStringLiteral("--to")) {
             if (toSeen) {
