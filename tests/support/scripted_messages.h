@@ -51,6 +51,7 @@ public:
     {
         shown.clear();
         errors.clear();
+        askedNoByDefault.clear();
         answers.clear();
         choices.clear();
     }
