@@ -50,21 +50,14 @@ bool gapTooSmall(double lo, double hi)
     return DecimalRounding::roundHalfEven(std::fabs((hi - lo) / lo), 10) < 0.0001;
 }
 
-// A suggested value rounded away from today's limit, to the decimals the limit is typed with, so the
-// relaxed formula keeps a margin; when that would more than double a small move, to its third
-// significant digit instead.
-double roundedOutward(double exact, double today, bool up, int decimals)
+// A suggested value rounded away from today's limit at the sixth significant digit of the limit's
+// scale: the relaxed formula keeps a margin over the solver's tolerances, and no one sees the difference.
+double roundedOutward(double exact, double scale, bool up)
 {
-    const double move = std::fabs(exact - today);
-    auto outward = [&](double unit) {
-        const double steps = exact / unit;
-        // A value already on the grid (up to binary noise) stays.
-        const double r = up ? std::ceil(steps - 1e-9) : std::floor(steps + 1e-9);
-        return r * unit;
-    };
-    const double typed = outward(std::pow(10.0, -decimals));
-    if (std::fabs(typed - exact) <= move || move == 0.0) return typed;
-    return outward(std::pow(10.0, std::floor(std::log10(move)) - 2));
+    const double unit = std::pow(10.0, std::floor(std::log10(scale)) - 5);
+    const double steps = exact / unit;
+    // A value already on the grid (up to binary noise) stays.
+    return (up ? std::ceil(steps - 1e-6) : std::floor(steps + 1e-6)) * unit;
 }
 
 struct SparseRow {
@@ -72,6 +65,7 @@ struct SparseRow {
     double rhs = 0.0;
     RowKind kind = RowKind::NutrientMaximum;
     std::int64_t id = 0;
+    int own = 0; // the move column of the limit this row states, 0 for other rows
 };
 
 } // namespace
@@ -141,6 +135,7 @@ bool LimitRelaxation::wanted(const FormulationOutcome& outcome)
 
 bool LimitRelaxation::solvable(const FormulationInput& input, const SolverOptions& options, double* costo)
 {
+
     if (!FormulationValidator::validate(input).ok()) return false;
     if (ReachabilityCheck::run(input)) return false;
     const FormulationProblem problem(input);
@@ -216,7 +211,8 @@ std::optional<Diagnosis> LimitRelaxation::diagnose(const FormulationInput& in, c
                                                              : sign * contentOnBasis(in, ing, nutrient.id_propiedad);
                 if (a != 0.0) r.entries.emplace_back(k, a);
             }
-            r.entries.emplace_back(moveColumn(nutrient.id_propiedad, LimitOwner::Nutrient, maximum), -1.0);
+            r.own = moveColumn(nutrient.id_propiedad, LimitOwner::Nutrient, maximum);
+            r.entries.emplace_back(r.own, -1.0);
             r.rhs = mode == Mode::Concentration ? 0.0 : sign * limit;
             rows.push_back(std::move(r));
         };
@@ -265,12 +261,14 @@ std::optional<Diagnosis> LimitRelaxation::diagnose(const FormulationInput& in, c
         const IngredientRow& ing = ings[k - 1];
         if (ing.minimo && *ing.minimo > 0.0) {
             SparseRow r{{{k, -1.0}, {moveColumn(ing.id_producto, LimitOwner::Ingredient, false), -1.0}},
-                        -*ing.minimo / q, RowKind::IngredientMinimum, ing.id_producto};
+                        -*ing.minimo / q, RowKind::IngredientMinimum, ing.id_producto,
+                        moveColumn(ing.id_producto, LimitOwner::Ingredient, false)};
             rows.push_back(std::move(r));
         }
         if (ing.maximo) {
             SparseRow r{{{k, 1.0}, {moveColumn(ing.id_producto, LimitOwner::Ingredient, true), -1.0}},
-                        *ing.maximo / q, RowKind::IngredientMaximum, ing.id_producto};
+                        *ing.maximo / q, RowKind::IngredientMaximum, ing.id_producto,
+                        moveColumn(ing.id_producto, LimitOwner::Ingredient, true)};
             rows.push_back(std::move(r));
         }
     }
@@ -288,14 +286,27 @@ std::optional<Diagnosis> LimitRelaxation::diagnose(const FormulationInput& in, c
         rows.push_back(std::move(bottom));
     }
 
+    // Each move variable is counted in units of twice its row's largest ingredient entry, so that a
+    // limit the starting mix breaks is repaired by its own move first: the row-repairing first phase
+    // takes the most negative entry of the row. Counted in plain units the first phase pivots ingredients
+    // in and out and the restart's dual method, from a cost row that is 0 for every ingredient, needs
+    // thousands of degenerate pivots on a large formula.
+    std::vector<double> unit(static_cast<std::size_t>(L), 1.0);
+    for (const SparseRow& r : rows) {
+        if (r.own == 0) continue;
+        double largest = 0.0;
+        for (const auto& [c, a] : r.entries)
+            if (c <= n) largest = std::max(largest, std::fabs(a));
+        unit[r.own - n - 1] = std::max(1.0, 2.0 * largest);
+    }
     const int m = static_cast<int>(rows.size());
     const int width = n + L;
     Tableau t(width, m);
     t.setRowCounts(0, 0);
-    for (int j = 0; j < L; ++j) t.at(0, n + 1 + j) = price[j];
+    for (int j = 0; j < L; ++j) t.at(0, n + 1 + j) = price[j] * unit[j];
     for (int i = 1; i <= m; ++i) {
         const SparseRow& r = rows[i - 1];
-        for (const auto& [c, a] : r.entries) t.at(i, c) += a;
+        for (const auto& [c, a] : r.entries) t.at(i, c) += c > n ? a * unit[c - n - 1] : a;
         t.at(i, width + i) = 1.0;
         t.at(i, t.rhs()) = r.rhs;
         t.setRow(i, r.kind, r.id);
@@ -306,13 +317,22 @@ std::optional<Diagnosis> LimitRelaxation::diagnose(const FormulationInput& in, c
     std::vector<double> value(static_cast<std::size_t>(width) + 1, 0.0);
     for (int i = 1; i <= m; ++i)
         if (t.basis(i) <= width) value[t.basis(i)] = std::max(0.0, t.at(i, t.rhs()));
+    for (int j = 0; j < L; ++j) value[n + 1 + j] *= unit[j];
 
     Diagnosis d;
     double mixDryMatter = 0.0;
     for (int k = 1; k <= n; ++k) mixDryMatter += dryFraction(ings[k - 1]) * value[k];
     for (int j = 0; j < L; ++j) d.weightedSum += price[j] * value[n + 1 + j];
 
-    std::vector<LimitMove> moves;
+    // Each move with its term of the relaxation's optimum (before rounding), the smallest first.
+    struct Candidate {
+        LimitMove move;
+        double term = 0.0;
+    };
+    std::vector<Candidate> candidates;
+    double dmHigh = 0.0;
+    for (const IngredientRow& ing : ings) dmHigh = std::max(dmHigh, dryFraction(ing));
+    double roundingTerms = 0.0; // what the rounding added, priced as the relaxation prices it at most
     for (int j = 0; j < L; ++j) {
         const RelaxableLimit& l = lims[j];
         const double y = value[n + 1 + j];
@@ -323,26 +343,40 @@ std::optional<Diagnosis> LimitRelaxation::diagnose(const FormulationInput& in, c
             move = mixDryMatter > 0.0 ? y / mixDryMatter : 0.0;
         if (!(move * l.weight > 1e-9)) continue; // rounding residue, not a move
         const double exact = l.maximum ? l.value + move : l.value - move;
-        double suggested = roundedOutward(exact, l.value, l.maximum, l.owner == LimitOwner::Nutrient ? 2 : 3);
+        double suggested = roundedOutward(exact, l.scale, l.maximum);
         if (l.owner == LimitOwner::Ingredient && !l.maximum) suggested = std::max(suggested, 0.0);
-        moves.push_back({l.owner, l.id, l.maximum, l.value, suggested, l.weight});
+        const bool concentration = l.owner == LimitOwner::Nutrient && mode == Mode::Concentration;
+        roundingTerms += l.weight * std::fabs(suggested - exact) * (concentration ? dmHigh / dBar : 1.0);
+        candidates.push_back({{l.owner, l.id, l.maximum, l.value, suggested, l.weight}, price[j] * y});
     }
-    if (moves.empty()) return std::nullopt;
-    if (!solvable(relaxed(in, moves), options)) return std::nullopt;
+    if (candidates.empty()) return std::nullopt;
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.term < b.term; });
+    std::vector<LimitMove> trial;
+    for (const Candidate& c : candidates) trial.push_back(c.move);
+    if (!solvable(relaxed(in, trial), options, &d.costoRelajado)) return std::nullopt;
 
-    // Each move must be needed: try the formula without each, the smallest first.
-    std::vector<LimitMove> trial = moves;
-    std::stable_sort(trial.begin(), trial.end(),
-                     [](const LimitMove& a, const LimitMove& b) { return a.weightedSize() < b.weightedSize(); });
-    for (std::size_t i = 0; i < trial.size() && trial.size() > 1;) {
+    // At the optimum no move can be dropped: the others alone would be a cheaper answer. Dropping move r
+    // can give a formula only when r's term is at most what the rounding added to the others, and, with
+    // a concentration (moves priced in the mix's dry matter D), what another mix of higher D could save:
+    // (highest dry matter / D - 1) times the optimum. Only such moves are tried without, smallest first.
+    const double growth = mode == Mode::Concentration && mixDryMatter > 0.0
+                              ? std::max(0.0, dmHigh / mixDryMatter - 1.0) * d.weightedSum
+                              : 0.0;
+    const double doubtful = 2.0 * (growth + roundingTerms) + 1e-9;
+    bool dropped = false;
+    for (std::size_t i = 0, c = 0; i < trial.size() && trial.size() > 1; ++c) {
+        if (candidates[c].term > doubtful) break;
         std::vector<LimitMove> without = trial;
         without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
-        if (solvable(relaxed(in, without), options))
+        if (solvable(relaxed(in, without), options)) {
             trial = std::move(without);
-        else
+            dropped = true;
+        } else {
             ++i;
+        }
     }
-    if (!solvable(relaxed(in, trial), options, &d.costoRelajado)) return std::nullopt;
+    if (dropped && !solvable(relaxed(in, trial), options, &d.costoRelajado)) return std::nullopt;
     std::stable_sort(trial.begin(), trial.end(),
                      [](const LimitMove& a, const LimitMove& b) { return a.weightedSize() > b.weightedSize(); });
     d.moves = std::move(trial);
