@@ -10,6 +10,7 @@ namespace {
 
 const QString kInfo = QStringLiteral("info");
 const QString kFormulate = QStringLiteral("formulate");
+const QString kExport = QStringLiteral("export");
 
 bool isHelp(const QString& a)
 {
@@ -189,6 +190,65 @@ void parseFormulate(Reader& r, CommandLine& cl)
     }
 }
 
+void parseExport(Reader& r, CommandLine& cl)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    static const QRegularExpression ending(QStringLiteral("\\.(pdf|docx|xlsx|csv)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    CommandLine::Export& e = cl.exportOptions;
+    QStringList seen;
+    while (!r.atEnd() && cl.error.isEmpty()) {
+        const QString opt = r.name();
+        if (isHelp(r.current())) {
+            cl.help = endsLine(r, cl.error);
+            return;
+        }
+        if (opt == QStringLiteral("--costs") || opt == QStringLiteral("--formulate")) {
+            if (r.hasJoinedValue()) {
+                cl.error = QStringLiteral("%1 no admite un valor").arg(opt);
+                return;
+            }
+            if (!once(seen, opt, cl.error)) return;
+            (opt == QStringLiteral("--costs") ? e.costs : e.formulate) = true;
+            r.skip();
+            continue;
+        }
+        const bool known = opt == QStringLiteral("--type") || opt == QStringLiteral("--code") ||
+                           opt == QStringLiteral("--version") || opt == QStringLiteral("--to");
+        if (!known) {
+            cl.error = extraArgument(r.current());
+            return;
+        }
+        if (!once(seen, opt, cl.error)) return;
+        const QString v = r.value(cl.error);
+        if (!cl.error.isEmpty()) return;
+        if (opt == QStringLiteral("--type")) {
+            if (v != QStringLiteral("1") && v != QStringLiteral("2") && v != QStringLiteral("3"))
+                cl.error = QStringLiteral("--type debe ser 1, 2 o 3: %1").arg(v);
+            e.type = v.toInt();
+        } else if (opt == QStringLiteral("--code")) {
+            e.code = v;
+        } else if (opt == QStringLiteral("--version")) {
+            bool ok = false;
+            const qint64 n = v.toLongLong(&ok);
+            if (!digits.match(v).hasMatch() || !ok || n > INT_MAX)
+                cl.error = QStringLiteral("--version debe ser un número entero entre 0 y %1: %2").arg(INT_MAX).arg(v);
+            else
+                e.version = n;
+        } else if (opt == QStringLiteral("--to")) {
+            if (!ending.match(v).hasMatch())
+                cl.error = QStringLiteral("--to debe terminar en .pdf, .docx, .xlsx o .csv: %1").arg(v);
+            e.to = v;
+        }
+    }
+    if (!cl.error.isEmpty()) return;
+    for (const QString& needed : {QStringLiteral("--type"), QStringLiteral("--code"), QStringLiteral("--to")})
+        if (!seen.contains(needed)) {
+            cl.error = QStringLiteral("Falta %1").arg(needed);
+            return;
+        }
+}
+
 void parseInfo(Reader& r, CommandLine& cl)
 {
     if (r.atEnd()) return;
@@ -252,6 +312,10 @@ CommandLine CommandLine::parse(const QStringList& args)
         parseInfo(rest, cl);
     else if (cl.command == kFormulate)
         parseFormulate(rest, cl);
+    else if (cl.command == kExport)
+        parseExport(rest, cl);
+    else if (cl.command == CompareCommand::name())
+        CompareCommand::parse(args.mid(commandAt + 1), cl.compare, cl.help, cl.error);
     else
         cl.error = QStringLiteral("Comando desconocido: %1").arg(cl.command);
     return cl;
@@ -298,6 +362,23 @@ QString CommandLine::usage(const QString& command)
         "      Estado de salida: 0 si todas llegaron al óptimo; si no, el mayor estado de las fórmulas\n"
         "      (como arriba); 1 también si la base de datos no se pudo abrir; 5 línea de comandos no\n"
         "      entendida.\n");
+    const QString exportText = QStringLiteral(
+        "  export --type 1|2|3 --code CODIGO [--version V] --to ARCHIVO [--costs] [--formulate]\n"
+        "      Escribe una fórmula guardada como la imprime o exporta el programa, sin ventanas y sin\n"
+        "      abrir el archivo: tal como la muestra la fórmula recién abierta (sus cantidades guardadas,\n"
+        "      los niveles de nutrientes del catálogo de hoy), o formulada antes con --formulate.\n"
+        "      --type N          tipo de formulación: 1, 2 o 3 (obligatoria)\n"
+        "      --code CODIGO     código de la fórmula (obligatoria)\n"
+        "      --version V       versión de la fórmula, número entero (por omisión, la última)\n"
+        "      --to ARCHIVO      el archivo a escribir (obligatoria); su terminación elige el destino:\n"
+        "                        .pdf el informe impreso, .docx el documento, .xlsx la planilla,\n"
+        "                        .csv el archivo CSV\n"
+        "      --costs           incluye los costos (como \"Incluir Costos\")\n"
+        "      --formulate       formula antes de escribir; sin resultado óptimo no escribe nada\n"
+        "      Estado de salida: 0 escrito; 1 la base de datos o la fórmula no se pudo abrir o leer, o el\n"
+        "      archivo no se pudo escribir; con --formulate, 2 rechazada antes de resolver, 3 sin solución\n"
+        "      posible, 4 otro resultado del método; 5 línea de comandos no entendida (también otra\n"
+        "      terminación de ARCHIVO).\n");
     const QString options =
         QStringLiteral("Opciones generales (antes del comando):\n"
                        "  --database RUTA   usa otra base de datos (también --database=RUTA)\n"
@@ -306,6 +387,11 @@ QString CommandLine::usage(const QString& command)
     if (command == kInfo) return QStringLiteral("Uso: kornalia [--database RUTA] info\n\n") + info + u'\n' + options;
     if (command == kFormulate)
         return QStringLiteral("Uso: kornalia [--database RUTA] formulate OPCIONES\n\n") + formulate + u'\n' + options;
+    if (command == kExport)
+        return QStringLiteral("Uso: kornalia [--database RUTA] export OPCIONES\n\n") + exportText + u'\n' + options;
+    if (command == CompareCommand::name())
+        return QStringLiteral("Uso: kornalia [--database RUTA] compare OPCIONES\n\n") + CompareCommand::usage() + u'\n' +
+               options;
     return QStringLiteral("Uso: kornalia [--database RUTA] [COMANDO [OPCIONES]]\n"
                           "     kornalia --help | --version\n"
                           "     kornalia COMANDO --help\n"
@@ -313,7 +399,7 @@ QString CommandLine::usage(const QString& command)
                           "Sin comando abre el programa. La base de datos predeterminada es Kornalia.mdb en la\n"
                           "carpeta de datos del usuario; si no existe, el programa con ventanas la crea.\n"
                           "\n") +
-           options + QStringLiteral("\nComandos:\n") + info + formulate +
+           options + QStringLiteral("\nComandos:\n") + info + formulate + exportText + CompareCommand::usage() +
            QStringLiteral("\nEstado de salida del programa con ventanas: 0 al cerrarlo; 1 la base de datos no se\n"
                           "pudo abrir o está dañada o incompleta; 5 línea de comandos no entendida.\n");
 }

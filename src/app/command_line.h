@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/compare_command.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -21,6 +23,16 @@ struct CommandLine {
         std::optional<qint64> priceCurve; // the ingredient whose price curve is added to the output
     };
 
+    // export: the formula as printed or exported, written to a file whose ending picks the destination.
+    struct Export {
+        int type = 0;
+        QString code;
+        std::optional<qint64> version; // none: the latest version
+        QString to;                    // ends in .pdf, .docx, .xlsx or .csv (any case)
+        bool costs = false;
+        bool formulate = false; // formulate first; nothing is written without an optimum
+    };
+
     // Exit statuses shared by every command.
     static constexpr int kExitOk = 0;
     static constexpr int kExitDatabase = 1; // the database or the formula cannot be opened or written
@@ -29,6 +41,8 @@ struct CommandLine {
     QString database; // empty: the default place
     QString command;  // empty: the windowed program
     Formulate formulate;
+    Export exportOptions;
+    CompareOptions compare;
     bool help = false;    // print usage() (for `command` when one is given) and end
     bool version = false; // print versionText() and end
     QString error;        // set when the line cannot be understood

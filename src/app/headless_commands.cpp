@@ -14,6 +14,9 @@
 #include "formula/formula_repository.h"
 #include "formula/formulation_service.h"
 #include "formula/price_curve.h"
+#include "reports/csv_file.h"
+#include "reports/formula_report.h"
+#include "reports/report_writers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,9 +68,12 @@ QJsonValue jnum(const std::optional<double>& v)
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
-QString csvField(const QString& s)
+// A stored text as a CSV field: never run as a formula by a spreadsheet, no control characters, quoted
+// when it must be.
+QString csvField(const QString& text)
 {
-    if (!s.contains(u',') && !s.contains(u'"') && !s.contains(u'\n') && !s.contains(u'\r')) return s;
+    const QString s = CsvFile::safeText(text);
+    if (!s.contains(u',') && !s.contains(u'"')) return s;
     QString q = s;
     q.replace(u'"', QStringLiteral("\"\""));
     return u'"' + q + u'"';
@@ -512,6 +518,56 @@ try {
     }
     out.flush();
     return status;
+} catch (const DbError& e) {
+    out.flush();
+    printDbError(err, e);
+    return CommandLine::kExitDatabase;
+}
+
+int HeadlessCommands::exportFormula(const QString& databasePath, const CommandLine::Export& options, QTextStream& out,
+                                    QTextStream& err)
+try {
+    const auto kind = ReportWriters::kindFor(options.to);
+    auto writer = kind ? ReportWriters::make(*kind) : nullptr;
+    if (!writer) {
+        err << "--to debe terminar en .pdf, .docx, .xlsx o .csv: " << options.to << Qt::endl;
+        return CommandLine::kExitUsage;
+    }
+    AppContext ctx;
+    if (auto failure = AppContext::start(ctx, databasePath, Database::OpenMode::ExistingOnly)) {
+        err << failure->text << Qt::endl;
+        return 1;
+    }
+    const auto id = FormulaRepository::find(ctx.conn(), options.type, options.code, options.version);
+    if (!id) {
+        err << "No se encontró la fórmula " << TerminalText::escaped(options.code.trimmed())
+            << (options.version ? QStringLiteral(" versión ") + QString::number(*options.version) : QString())
+            << " del tipo " << options.type << Qt::endl;
+        return 1;
+    }
+    StreamMessages messages(err);
+    auto prepared = prepare(ctx.conn(), *id, messages);
+    if (!prepared) return 1;
+    Formula formula = prepared->formula;
+    FormulaTotals totals = prepared->totals;
+    if (options.formulate) {
+        const FormulationResult run =
+            FormulationService::formulate(prepared->formula, prepared->catalogue, prepared->batch, u'.');
+        for (const Notice& n : run.notices) err << TerminalText::escapedKeepingLines(n.text) << Qt::endl;
+        if (run.aportesNotice) err << TerminalText::escapedKeepingLines(run.aportesNotice->text) << Qt::endl;
+        // Only an optimum is a formula to hand over.
+        if (const int status = exitStatus(run.outcome); status != 0) return status;
+        formula = run.formula;
+        totals = run.totals;
+    }
+    const FormulaReport report = FormulaReport::from(formula, totals, true, options.costs, ctx.gSepDecimal,
+                                                     QDate::currentDate());
+    if (auto error = writer->write(report, options.to)) {
+        err << TerminalText::escapedKeepingLines(*error) << Qt::endl;
+        return 1;
+    }
+    out.flush();
+    return 0;
 } catch (const DbError& e) {
     out.flush();
     printDbError(err, e);

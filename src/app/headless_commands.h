@@ -20,4 +20,9 @@ public:
                             QTextStream& err);
     static int formulate(const QString& databasePath, const CommandLine::Formulate& options, QTextStream& out,
                          QTextStream& err);
+    // export: the formula as the workspace shows it after opening it (or after formulating it, with
+    // --formulate) written to a PDF, .docx, .xlsx or CSV file. Exit statuses as formulate; 1 also when the
+    // file cannot be written. Opens nothing.
+    static int exportFormula(const QString& databasePath, const CommandLine::Export& options, QTextStream& out,
+                             QTextStream& err);
 };

@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/compare_command.h"
 #include "app/headless_commands.h"
 #include "data/message_box_messages.h"
 #include "common/numeric_input.h"
@@ -10,6 +11,7 @@
 #include "mainwindow/main_window.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 
@@ -33,11 +35,24 @@ int main(int argc, char* argv[])
         return CommandLine::kExitUsage;
     }
 
+    if (cl.command == QStringLiteral("export")) {
+        // The printed report is drawn with fonts: a window system without a display serves.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The toolkit's notes about the session it runs in are not the command's output.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+        });
+        QGuiApplication app(argc, argv);
+        QGuiApplication::setApplicationName(QStringLiteral("Kornalia"));
+        const QString db = cl.database.isEmpty() ? Database::defaultPath() : cl.database;
+        return HeadlessCommands::exportFormula(db, cl.exportOptions, out, err);
+    }
     if (!cl.command.isEmpty()) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Kornalia"));
         const QString db = cl.database.isEmpty() ? Database::defaultPath() : cl.database;
         if (cl.command == QStringLiteral("info")) return HeadlessCommands::info(db, out, err);
+        if (cl.command == CompareCommand::name()) return CompareCommand::run(db, cl.compare, out, err);
         return HeadlessCommands::formulate(db, cl.formulate, out, err);
     }
 

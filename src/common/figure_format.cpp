@@ -46,8 +46,12 @@ const std::array<FigureStyle, kKinds>& table()
         make("", "#######0.00", "", 2),            // ReportAmount
         make("", "#######0.00", " %", 2, 100),     // ReportShare
         make("", "#######0.000", "", 3),           // ReportPrice
+        make("", "#######0.00", "", 2),            // ReportCost
         make("", "#####0.00 %", "", 2),            // ReportPercent (the pattern's "%" scales)
         make("", "##0.00%", "", 2),                // ComparisonShare (the pattern's "%" scales)
+        make("", "0.00", "", 2),                   // ComparisonTotal
+        make("", "0.0000", "", 4),                 // ComparisonUnitCost
+        make("% ", "0.00", "", 2),                 // ComparisonPercent
         make("", "#####0.00", "", 2),              // CompositionAmount
         make("", "##0.00%", "", 2),                // CompositionShare (the pattern's "%" scales)
         make("", "0.00", "", 2),                   // Plain2
@@ -61,7 +65,9 @@ const std::array<FigureStyle, kKinds>& table()
     };
     static const bool batches = [] {
         // A batch is a quantity the user typed or the amounts add up to: it reads as it rounds.
-        for (Figure f : {Figure::BatchStored, Figure::BatchRun, Figure::RangeBound, Figure::VersionPart})
+        // The comparison's totals are kept rounded, and its shares read as they round.
+        for (Figure f : {Figure::BatchStored, Figure::BatchRun, Figure::RangeBound, Figure::VersionPart,
+                         Figure::ComparisonTotal, Figure::ComparisonUnitCost, Figure::ComparisonPercent})
             styles[static_cast<std::size_t>(f)].keepsSmall = false;
         return true;
     }();
@@ -121,4 +127,28 @@ double FigureFormat::roundHalfAway(double value, int decimals)
 double FigureFormat::roundHalfEven(double value, int decimals)
 {
     return kornalia::DecimalRounding::roundHalfEven(value, decimals);
+}
+
+QString FigureFormat::spreadsheetFormat(Figure figure)
+{
+    return spreadsheetFormat(0.0, figure);
+}
+
+QString FigureFormat::spreadsheetFormat(double value, Figure figure)
+{
+    FigureStyle s = style(figure);
+    if (s.keepsSmall) {
+        const double v = s.pattern.contains(u'%') ? value : value * s.scale;
+        s.pattern = NumberFormat::visiblePattern(v, s.pattern, kSmallSignificant);
+    }
+    auto literal = [](const QString& t) {
+        return t.isEmpty() ? QString() : u'"' + t + u'"';
+    };
+    QString format = literal(s.prefix) + s.pattern;
+    if (s.scale == 100.0 && !s.pattern.contains(u'%')) {
+        // The suffix of a share is its percent sign: the spreadsheet scales by it.
+        const QString suffix = s.suffix.trimmed() == QStringLiteral("%") ? s.suffix : s.suffix + QStringLiteral("%");
+        return format + suffix;
+    }
+    return format + literal(s.suffix);
 }

@@ -28,9 +28,13 @@ enum class Figure {
     ReportLevel,         // a nutrient limit or level in a printed or exported formula: "#########0.00"
     ReportAmount,        // an amount in a printed or exported formula: "#######0.00"
     ReportShare,         // a share (a fraction) in a printed or exported formula: "#######0.00" + " %"
-    ReportPrice,         // a price in a printed or exported formula: "#######0.000"
+    ReportPrice,         // a price or line cost in the workbook and the CSV file: "#######0.000"
+    ReportCost,          // a price or line cost in the printed report and the document: "#######0.00"
     ReportPercent,       // a fraction in percent: "#####0.00 %"
     ComparisonShare,     // a share (a fraction) in the comparison: "##0.00%"
+    ComparisonTotal,     // a formula's total in the comparison, kept to 2 decimals: "0.00"
+    ComparisonUnitCost,  // a formula's unit cost in the comparison, kept to 4 decimals: "0.0000"
+    ComparisonPercent,   // an ingredient's share in the comparison, already in percent: "% " + "0.00"
     CompositionAmount,   // an amount in the composition table: "#####0.00"
     CompositionShare,    // a share (a fraction) in the composition table: "##0.00%"
     Plain2,              // two decimals, no padding: "0.00"
@@ -64,6 +68,12 @@ public:
     static double shown(double value, Figure figure);
     // A value and a limit that read the same compare equal.
     static int compareShown(double a, double b, Figure figure);
+
+    // The figure's number format for a spreadsheet cell holding the value itself: the same digits,
+    // prefix and suffix; a share's "%" scales in the spreadsheet as it does here.
+    static QString spreadsheetFormat(Figure figure);
+    // The same for one value: a small value that text() keeps visible gets the digits text() shows.
+    static QString spreadsheetFormat(double value, Figure figure);
 
     // The two rounding rules: halves away from zero (as a figure is shown), halves to even (a value
     // rounded to n decimals, as a typed limit is kept).

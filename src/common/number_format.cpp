@@ -76,10 +76,14 @@ QString NumberFormat::format(double value, const QString& pattern, QChar sep)
 
 QString NumberFormat::formatVisible(double value, const QString& pattern, QChar sep, int significant)
 {
-    const QString usual = format(value, pattern, sep);
-    if (value == 0.0 || !std::isfinite(value)) return usual;
-    for (QChar c : usual)
-        if (c.isDigit() && c != u'0') return usual;
+    return format(value, visiblePattern(value, pattern, significant), sep);
+}
+
+QString NumberFormat::visiblePattern(double value, const QString& pattern, int significant)
+{
+    if (value == 0.0 || !std::isfinite(value)) return pattern;
+    for (QChar c : format(value, pattern, u'.'))
+        if (c.isDigit() && c != u'0') return pattern;
     // Every digit shown is 0: widen the fraction with optional digits, just enough for the
     // significant ones, after the pattern's own.
     const double shown = pattern.contains(u'%') ? value * 100.0 : value;
@@ -93,7 +97,7 @@ QString NumberFormat::formatVisible(double value, const QString& pattern, QChar 
         lastPlaceholder = i;
         if (point >= 0 && i > point) ++fractionDigits;
     }
-    if (lastPlaceholder < 0 || decimals <= fractionDigits) return usual;
+    if (lastPlaceholder < 0 || decimals <= fractionDigits) return pattern;
     QString widened = pattern;
     const QString extra(decimals - fractionDigits, u'#');
     if (point >= 0 && lastPlaceholder > point)
@@ -102,7 +106,7 @@ QString NumberFormat::formatVisible(double value, const QString& pattern, QChar 
         widened.insert(point + 1, extra);
     else
         widened.insert(lastPlaceholder + 1, u'.' + extra);
-    return format(value, widened, sep);
+    return widened;
 }
 
 double NumberFormat::roundHalfEven(double value, int decimals)

@@ -17,6 +17,9 @@ public:
     // "0.0000" is "0,00004", not "0,0000", so that a small value never looks lost. Any other value,
     // zero included, is shown exactly as format() shows it.
     static QString formatVisible(double value, const QString& pattern, QChar sep, int significant = 3);
+    // The pattern formatVisible() shows the value with: the pattern itself, or it widened with optional
+    // decimals for a small value.
+    static QString visiblePattern(double value, const QString& pattern, int significant = 3);
 
     // Rounds to `decimals` places, halves to even (as opposed to format()).
     static double roundHalfEven(double value, int decimals);

@@ -161,6 +161,43 @@ FormulaRepository::Loaded FormulaRepository::load(Database& db, qint64 idFormula
     return out;
 }
 
+FormulaRepository::StoredResults FormulaRepository::storedResults(Database& db, qint64 idFormula)
+{
+    StoredResults out;
+    auto name = [](const QVariant& v) { return v.isNull() ? std::nullopt : std::optional<QString>(v.toString()); };
+    Statement q(db,
+                QStringLiteral("SELECT fp.id_producto,p.nombre,fp.cantidad_seca,fp.cantidad_humeda,fp.porcentaje_seca,"
+                               "fp.porcentaje_humeda,fp.materia_seca,fp.costo FROM formula_producto fp LEFT JOIN "
+                               "productos p ON fp.id_producto=p.id_producto WHERE fp.id_formula=? "
+                               "ORDER BY fp.id_producto"),
+                {idFormula});
+    while (q.next()) {
+        StoredIngredient l;
+        l.id_producto = q.value(0).toLongLong();
+        l.nombre = name(q.value(1));
+        l.cantidad_seca = optDouble(q.value(2));
+        l.cantidad_humeda = optDouble(q.value(3));
+        l.porcentaje_seca = optDouble(q.value(4));
+        l.porcentaje_humeda = optDouble(q.value(5));
+        l.materia_seca = optDouble(q.value(6));
+        l.costo = optDouble(q.value(7));
+        out.ingredients.push_back(std::move(l));
+    }
+    Statement p(db,
+                QStringLiteral("SELECT fp.id_propiedad,p.nombre,fp.valor FROM formula_propiedad fp LEFT JOIN "
+                               "propiedades p ON fp.id_propiedad=p.id_propiedad WHERE fp.id_formula=? "
+                               "ORDER BY fp.id_propiedad"),
+                {idFormula});
+    while (p.next()) {
+        StoredNutrient n;
+        n.id_propiedad = p.value(0).toLongLong();
+        n.nombre = name(p.value(1));
+        n.valor = optDouble(p.value(2));
+        out.nutrients.push_back(std::move(n));
+    }
+    return out;
+}
+
 qint64 FormulaRepository::save(Database& db, const Formula& formula, const HeaderWriter& writeHeader)
 {
     Transaction tx(db);

@@ -22,6 +22,27 @@ public:
     static Loaded load(Database& db, qint64 idFormula);
     static std::optional<FormulaHeaderData> loadHeader(Database& db, qint64 idFormula);
 
+    // The result columns of every stored line as the last save left them, amount 0 included, in key
+    // order; a line whose ingredient or nutrient is gone from the catalogue comes with no name.
+    struct StoredIngredient {
+        qint64 id_producto = 0;
+        std::optional<QString> nombre;
+        std::optional<double> cantidad_seca, cantidad_humeda;
+        std::optional<double> porcentaje_seca, porcentaje_humeda; // fractions of 1
+        std::optional<double> materia_seca;                       // percent
+        std::optional<double> costo;                              // price per unit as fed
+    };
+    struct StoredNutrient {
+        qint64 id_propiedad = 0;
+        std::optional<QString> nombre;
+        std::optional<double> valor;
+    };
+    struct StoredResults {
+        std::vector<StoredIngredient> ingredients;
+        std::vector<StoredNutrient> nutrients;
+    };
+    static StoredResults storedResults(Database& db, qint64 idFormula);
+
     // The formula of a type with that code and version; the latest version when none is given.
     static std::optional<qint64> find(Database& db, qint64 idBase, const QString& codigo,
                                       std::optional<qint64> version = std::nullopt);

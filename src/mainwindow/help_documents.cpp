@@ -1,6 +1,6 @@
 #include "mainwindow/help_documents.h"
 
-#include "mainwindow/document_associations.h"
+#include "common/document_opener.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -15,28 +15,27 @@ QString HelpDocuments::path(const QString& fileName)
 
 int HelpDocuments::open(const QString& fileName)
 {
-    return openWith(
-        fileName,
-        [](const QString& file) {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-            return DocumentAssociations().hasProgramFor(file);
-#else
-            Q_UNUSED(file);
-            return true;
-#endif
-        },
-        [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    return code(DocumentOpener::open(path(fileName)));
 }
 
 int HelpDocuments::openWith(const QString& fileName, const std::function<bool(const QString&)>& hasProgram,
                             const std::function<bool(const QUrl&)>& opener)
 {
-    const QString file = path(fileName);
-    // A missing document is not handed to the system: its viewer would only report it later.
-    if (!QFileInfo(file).isFile()) return kFileNotFound;
-    // Nor is one that nothing opens: the system's launcher would start, and then show nothing.
-    if (!hasProgram(file)) return kNoAssociation;
-    return opener(QUrl::fromLocalFile(file)) ? kOpened : kNoAssociation;
+    return code(DocumentOpener::open(path(fileName), hasProgram, opener));
+}
+
+int HelpDocuments::code(DocumentOpener::Result result)
+{
+    switch (result) {
+    case DocumentOpener::Result::Opened:
+        return kOpened;
+    case DocumentOpener::Result::Missing:
+        return kFileNotFound;
+    case DocumentOpener::Result::NoProgram:
+    case DocumentOpener::Result::Failed:
+        break;
+    }
+    return kNoAssociation;
 }
 
 QString HelpDocuments::failureText(int code)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/document_opener.h"
+
 #include <QString>
 #include <functional>
 
@@ -25,6 +27,7 @@ public:
     // opening it (true: opened).
     static int openWith(const QString& fileName, const std::function<bool(const QString&)>& hasProgram,
                         const std::function<bool(const QUrl&)>& opener);
+    static int code(DocumentOpener::Result result);
     // The warning to show for a result; empty when the document was opened.
     static QString failureText(int code);
 };

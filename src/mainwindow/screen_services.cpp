@@ -8,6 +8,7 @@
 #include "data/app_context.h"
 #include "register/formula_header.h"
 #include "register/formula_header_screen.h"
+#include "reports/formula_print_dispatch.h"
 
 WorkspaceServices catalogueServices(AppContext& ctx, Messages& messages, const QPixmap& typePicture)
 {
@@ -37,6 +38,9 @@ WorkspaceServices catalogueServices(AppContext& ctx, Messages& messages, const Q
             return FormulaHeader::write(db, form, request.cantidad, request.ingredientBasis == Basis::Dry,
                                         request.nutrientBasis == Basis::Dry, idBase);
         };
+    };
+    s.print = [&messages](QWidget* parent, const FormulaReport& report) {
+        FormulaPrintDispatch::run(report, messages, parent, FormulaPrintDispatch::standard());
     };
     return s;
 }

@@ -6,11 +6,20 @@
 #include "common/messages.h"
 #include "common/numeric_input.h"
 #include "common/read_only_look.h"
+#include "common/vb_colors.h"
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
+#include "register/formula_comparison.h"
+#include "reports/comparison_workbook.h"
+#include "reports/formula_print_dispatch.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,12 +32,37 @@
 namespace {
 const char* const kDateFields[] = {"txtCreacionDesde", "txtCreacionHasta", "txtModificacionDesde",
                                    "txtModificacionHasta"};
+
+constexpr int kCustomerColumn = 7;
+constexpr int kMarkColumn = 8;
+// Boxes every Linux desktop font draws (DejaVu Sans has them).
+const QString kUnmarked = QStringLiteral("\u2610");
+const QString kMarked = QStringLiteral("\u2611");
+
+QList<GridColumn> registerColumns()
+{
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    return {{QString(), 0},
+            {QStringLiteral("Código"), 1000, right},
+            {QStringLiteral("Producto"), 2900},
+            {QString(), 0},
+            {QStringLiteral("Versión"), 700, right},
+            {QString(), 0},
+            {QStringLiteral("Modificada"), 1100},
+            {QStringLiteral("Cliente"), GridHelper::kRestOfWidth}};
 }
+
+bool isMarked(const QTableWidget* grid, int row)
+{
+    const QTableWidgetItem* mark = grid->item(row, kMarkColumn);
+    return mark && mark->data(Qt::UserRole).toBool();
+}
+} // namespace
 
 FormulaRegisterScreen::FormulaRegisterScreen(AppContext& ctx, Messages& messages, WorkspaceServices services,
                                              const QPixmap& basePicture, ListPrinter printList, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_messages(messages), m_services(std::move(services)),
-      m_printList(std::move(printList))
+      m_printList(std::move(printList)), m_openDocument([](const QString& path) { return DocumentOpener::open(path); })
 {
     setObjectName(QStringLiteral("frmformulas"));
     setWindowTitle(QStringLiteral("Fórmulas"));
@@ -114,17 +148,19 @@ FormulaRegisterScreen::FormulaRegisterScreen(AppContext& ctx, Messages& messages
 
     m_grid = new QTableWidget(this);
     m_grid->setObjectName(QStringLiteral("FlexGrid1"));
-    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    GridHelper::setColumns(m_grid, {{QString(), 0},
-                                    {QStringLiteral("Código"), 1000, right},
-                                    {QStringLiteral("Producto"), 2900},
-                                    {QString(), 0},
-                                    {QStringLiteral("Versión"), 700, right},
-                                    {QString(), 0},
-                                    {QStringLiteral("Modificada"), 1100},
-                                    {QStringLiteral("Cliente"), GridHelper::kRestOfWidth}});
+    GridHelper::setColumns(m_grid, registerColumns());
     m_grid->installEventFilter(this);
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] { editFormula(); });
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int, int column) {
+        // A quick second click on a mark is a second toggle, not an order to open the formula.
+        if (m_comparing && column == kMarkColumn) {
+            toggleMark(m_grid->currentRow());
+            return;
+        }
+        editFormula();
+    });
+    connect(m_grid, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (m_comparing && column == kMarkColumn) toggleMark(row);
+    });
     m_noMatches = new QLabel(GridHelper::noMatchesText(), this);
     m_noMatches->setObjectName(QStringLiteral("lblNoHubo"));
     m_noMatches->hide();
@@ -141,6 +177,23 @@ FormulaRegisterScreen::FormulaRegisterScreen(AppContext& ctx, Messages& messages
     command("cmdEditar", CommandWords::editar(), &FormulaRegisterScreen::editFormula);
     command("cmdEliminar", CommandWords::eliminar(), &FormulaRegisterScreen::deleteFormula);
     if (m_printList) command("cmdImprimir", CommandWords::imprimir(), &FormulaRegisterScreen::printFormulas);
+    m_compare = new QCheckBox(QStringLiteral("Comparar &fórmulas"), this);
+    m_compare->setObjectName(QStringLiteral("chkComparar"));
+    connect(m_compare, &QCheckBox::toggled, this, [this](bool on) {
+        // Clearing the box while "Comparar" shows runs the search, which leaves comparison mode; a search
+        // refused for a field's text still leaves it, with the list as it was.
+        if (on)
+            setComparing(true);
+        else if (m_comparing && !search())
+            showList();
+    });
+    buttons->addWidget(m_compare);
+    m_compareButton = new QPushButton(QStringLiteral("Comp&arar"), this);
+    m_compareButton->setObjectName(QStringLiteral("cmdComparar"));
+    m_compareButton->setAutoDefault(false);
+    m_compareButton->hide();
+    connect(m_compareButton, &QPushButton::clicked, this, &FormulaRegisterScreen::compareFormulas);
+    buttons->addWidget(m_compareButton);
     buttons->addWidget(m_noMatches);
     buttons->addStretch();
     auto* close = new QPushButton(CommandWords::salir(), this);
@@ -215,11 +268,7 @@ bool FormulaRegisterScreen::search()
         m_messages.errorScreen(e.message(QStringLiteral("Se ha producido un error")), e.code(), e.text());
         return false;
     }
-    std::vector<QStringList> rows;
-    for (const auto& r : m_rows)
-        rows.push_back({QString::number(r.id_formula), r.codigo, r.producto, QString::number(r.cantidad), r.version,
-                        r.fecha_Creacion, r.fecha_Modificacion, r.cliente});
-    GridHelper::fill(m_grid, rows, m_noMatches);
+    showList();
     // The list stands whatever becomes of the setting.
     try {
         FormulaRegister::storeCustomer(m_ctx.conn(), c.idCliente);
@@ -227,6 +276,125 @@ bool FormulaRegisterScreen::search()
         m_messages.errorScreen(e.message(QStringLiteral("No es posible grabar el Registro")), e.code(), e.text());
     }
     return true;
+}
+
+void FormulaRegisterScreen::showList()
+{
+    showPlainColumns();
+    std::vector<QStringList> rows;
+    for (const auto& r : m_rows)
+        rows.push_back({QString::number(r.id_formula), r.codigo, r.producto, QString::number(r.cantidad), r.version,
+                        r.fecha_Creacion, r.fecha_Modificacion, r.cliente});
+    GridHelper::fill(m_grid, rows, m_noMatches);
+}
+
+void FormulaRegisterScreen::setDocumentOpener(OpenDocument open)
+{
+    m_openDocument = std::move(open);
+}
+
+void FormulaRegisterScreen::showPlainColumns()
+{
+    // Every search ends in the plain list: marks gone, "Comparar" hidden, the box cleared.
+    const bool wasComparing = m_comparing;
+    m_comparing = false;
+    m_compareButton->hide();
+    {
+        const QSignalBlocker quiet(m_compare);
+        m_compare->setChecked(false);
+    }
+    if (wasComparing || m_grid->columnCount() != kMarkColumn) GridHelper::setColumns(m_grid, registerColumns());
+}
+
+void FormulaRegisterScreen::setComparing(bool on)
+{
+    if (!on) {
+        search();
+        return;
+    }
+    if (m_comparing) return;
+    m_comparing = true;
+    m_grid->setUpdatesEnabled(false);
+    m_grid->setColumnCount(kMarkColumn + 1);
+    auto* header = new QTableWidgetItem(QString());
+    header->setBackground(GridHelper::vbColor(VbColor::Grey));
+    header->setForeground(GridHelper::vbColor(VbColor::White));
+    m_grid->setHorizontalHeaderItem(kMarkColumn, header);
+    QHeaderView* h = m_grid->horizontalHeader();
+    h->setSectionResizeMode(kCustomerColumn, QHeaderView::Interactive);
+    m_grid->setColumnWidth(kCustomerColumn, GridHelper::twipsToPixels(1000, m_grid));
+    h->setSectionResizeMode(kMarkColumn, QHeaderView::Fixed);
+    m_grid->setColumnWidth(kMarkColumn, GridHelper::twipsToPixels(500, m_grid));
+    QFont markFont = m_grid->font();
+    markFont.setPointSize(13);
+    for (int r = 0; r < m_grid->rowCount(); ++r) {
+        auto* mark = new QTableWidgetItem(kUnmarked);
+        mark->setFont(markFont);
+        mark->setTextAlignment(Qt::AlignCenter);
+        mark->setData(Qt::UserRole, false);
+        m_grid->setItem(r, kMarkColumn, mark);
+    }
+    m_grid->setUpdatesEnabled(true);
+    m_compareButton->show();
+    // Marking comes next: Space marks the current row at once.
+    if (m_grid->rowCount() > 0) m_grid->setFocus(Qt::OtherFocusReason);
+    if (!m_compare->isChecked()) {
+        const QSignalBlocker quiet(m_compare);
+        m_compare->setChecked(true);
+    }
+}
+
+void FormulaRegisterScreen::toggleMark(int row)
+{
+    if (!m_comparing || row < 0 || row >= m_grid->rowCount()) return;
+    const bool marked = !isMarked(m_grid, row);
+    m_grid->item(row, kMarkColumn)->setText(marked ? kMarked : kUnmarked);
+    m_grid->item(row, kMarkColumn)->setData(Qt::UserRole, marked);
+    // A marked row wears the selection's colours, an unmarked one the grid's own.
+    const QPalette& p = m_grid->palette();
+    for (int c = 0; c < m_grid->columnCount(); ++c) {
+        QTableWidgetItem* item = m_grid->item(row, c);
+        if (!item) continue;
+        item->setData(Qt::BackgroundRole, marked ? QVariant(p.brush(QPalette::Highlight)) : QVariant());
+        item->setData(Qt::ForegroundRole, marked ? QVariant(p.brush(QPalette::HighlightedText)) : QVariant());
+    }
+}
+
+void FormulaRegisterScreen::compareFormulas()
+{
+    if (!m_comparing) return;
+    std::vector<FormulaComparison::Marked> marked;
+    for (int r = 0; r < m_grid->rowCount() && r < static_cast<int>(m_rows.size()); ++r)
+        if (isMarked(m_grid, r)) marked.push_back(FormulaComparison::Marked::from(m_rows[static_cast<size_t>(r)]));
+    if (marked.empty()) return;
+    QString path;
+    DocumentOpener::Result opened;
+    {
+        WaitCursor wait;
+        FormulaComparison comparison;
+        try {
+            comparison = FormulaComparison::read(m_ctx.conn(), marked);
+        } catch (const DbError& e) {
+            m_messages.errorScreen(e.message(QStringLiteral("Se ha producido un error")), e.code(), e.text());
+            return;
+        }
+        const QDateTime now = QDateTime::currentDateTime();
+        path = ComparisonWorkbook::temporaryPath(now);
+        std::optional<QString> failure;
+        if (path.isEmpty())
+            failure = QStringLiteral("No es posible grabar el archivo %1: no se puede escribir en la carpeta %2.")
+                          .arg(ComparisonWorkbook::fileName(now), QDir::toNativeSeparators(QDir::tempPath()));
+        else if ((failure = ComparisonWorkbook::writeXlsx(comparison, path)))
+            QDir(QFileInfo(path).absolutePath()).removeRecursively(); // the folder made for it, empty
+        if (failure) {
+            m_messages.error(*failure);
+            return;
+        }
+        opened = m_openDocument(path);
+    }
+    // Not opened: the user is told where the workbook was left.
+    if (const QString text = FormulaPrintDispatch::notOpenedText(opened, path); !text.isEmpty())
+        m_messages.warning(text);
 }
 
 void FormulaRegisterScreen::clearFields()
@@ -321,6 +489,10 @@ bool FormulaRegisterScreen::eventFilter(QObject* watched, QEvent* event)
         const bool enter = NumericInput::isEnter(keyEvent);
         if (watched == m_grid && enter) {
             editFormula();
+            return true;
+        }
+        if (watched == m_grid && m_comparing && key == Qt::Key_Space && keyEvent->modifiers() == Qt::NoModifier) {
+            toggleMark(m_grid->currentRow());
             return true;
         }
         const QString name = watched->objectName();

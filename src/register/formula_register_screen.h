@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/document_opener.h"
 #include "register/formula_register.h"
 #include "workspace/workspace_screen.h"
 
@@ -9,7 +10,9 @@
 
 class AppContext;
 class Messages;
+class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -24,12 +27,21 @@ public:
     FormulaRegisterScreen(AppContext& ctx, Messages& messages, WorkspaceServices services, const QPixmap& basePicture,
                           ListPrinter printList = {}, QWidget* parent = nullptr);
 
+    // How a written workbook is opened (the system's program for it, unless replaced).
+    using OpenDocument = std::function<DocumentOpener::Result(const QString& path)>;
+    void setDocumentOpener(OpenDocument open);
+
     bool search();
     void clearFields();
     void newFormula();
     void editFormula();
     void deleteFormula();
     void printFormulas();
+    // Comparison mode: the column of marks, and "Comparar".
+    void setComparing(bool on);
+    void toggleMark(int row);
+    // Writes the marked formulas' comparison and opens it; nothing when no row is marked.
+    void compareFormulas();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,11 +52,18 @@ private:
     void loadCustomers();
     void pick(bool ingredient);
     QLineEdit* field(const char* name) const;
+    void showPlainColumns();
+    // The rows of the last search in the plain list.
+    void showList();
 
     AppContext& m_ctx;
     Messages& m_messages;
     WorkspaceServices m_services;
     ListPrinter m_printList;
+    OpenDocument m_openDocument;
+    QCheckBox* m_compare = nullptr;
+    QPushButton* m_compareButton = nullptr;
+    bool m_comparing = false;
     qint64 m_idPropiedad = 0;
     qint64 m_idProducto = 0;
     FormulaRegister::Query m_lastQuery;

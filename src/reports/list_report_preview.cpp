@@ -1,22 +1,12 @@
 #include "reports/list_report_preview.h"
 
 #include "reports/list_report.h"
+#include "reports/report_preview.h"
 
-#include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QScreen>
-#include <QStandardPaths>
-#include <QToolBar>
-
-#include <algorithm>
 
 namespace {
 QFont fontFor(ReportText::Style style)
@@ -81,39 +71,17 @@ bool ListReportPreview::savePdf(const ListReport& report, const QString& path, c
 
 void ListReportPreview::exec(const ListReport& report, QWidget* parent)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    printer.setDocName(report.title());
     const QDate today = QDate::currentDate();
-    QPrintPreviewDialog preview(&printer, parent);
-    preview.setObjectName(report.name());
-    preview.setWindowTitle(report.title());
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&report, today](QPrinter* p) { paint(report, *p, today); });
-    if (auto* toolbar = preview.findChild<QToolBar*>()) {
-        toolbar->addSeparator();
-        QAction* pdf = toolbar->addAction(QStringLiteral("Guardar PDF"));
-        pdf->setObjectName(QStringLiteral("cmdGuardarPdf"));
-        pdf->setToolTip(QStringLiteral("Guardar el listado como PDF"));
-        QObject::connect(pdf, &QAction::triggered, &preview, [&preview, &report, today] {
-            const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-            QString path = QFileDialog::getSaveFileName(&preview, QStringLiteral("Guardar PDF"),
-                                                        dir + u'/' + report.title() + QStringLiteral(".pdf"),
-                                                        QStringLiteral("Documentos PDF (*.pdf)"));
-            if (path.isEmpty()) return;
-            if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
-            if (!savePdf(report, path, today))
-                QMessageBox::warning(&preview, QStringLiteral("Kornalia"),
-                                     QStringLiteral("No es posible grabar el documento"));
-        });
-    }
-    // Large enough to read a page, fitted to its width (Qt opens it small, showing a whole page).
-    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        const int height = area.height() * 9 / 10;
-        preview.resize(std::min(area.width() * 8 / 10, height * 9 / 10), height);
-    }
-    if (auto* fitWidth = preview.findChild<QAction*>(QStringLiteral("fitWidthAction"))) fitWidth->trigger();
-    preview.exec();
+    PreviewDocument document;
+    document.name = report.name();
+    document.title = report.title();
+    document.fileName = report.title() + QStringLiteral(".pdf");
+    document.pdfToolTip = QStringLiteral("Guardar el listado como PDF");
+    document.marginsMm = QMarginsF(15, 15, 15, 15);
+    document.paint = [&report, today](QPagedPaintDevice& device) { paint(report, device, today); };
+    document.savePdf = [&report, today](const QString& path) -> std::optional<QString> {
+        if (savePdf(report, path, today)) return std::nullopt;
+        return QStringLiteral("No es posible grabar el documento");
+    };
+    ReportPreview::exec(document, parent);
 }

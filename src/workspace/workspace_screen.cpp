@@ -362,6 +362,8 @@ void WorkspaceScreen::buildUi()
     button(QStringLiteral("cmdFormular"), QStringLiteral("&Formular Mínimo Costo"), [this] { cmdFormular(); });
     button(QStringLiteral("cmdGrabar"), CommandWords::grabar(), [this] { cmdGrabar(); });
     button(QStringLiteral("cmdCancelar"), CommandWords::cancelar(), [this] { cmdCancelar(); });
+    // Every letter of "Imprimir" already has an owner here: Ctrl+P and the menu reach it by keyboard.
+    if (m_services.print) button(QStringLiteral("cmdImprimir"), QStringLiteral("Imprimir"), [this] { cmdImprimir(); });
     button(QStringLiteral("cmdComoProducto"), QStringLiteral("Guardar como &Ingrediente"),
            [this] { cmdComoIngrediente(); });
     button(QStringLiteral("cmdRecalcular"), QStringLiteral("&Recalcular Valores"), [this] { cmdRecalcular(); });
@@ -454,6 +456,7 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
         QAction* a = menu->addAction(caption);
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, slot);
+        return a;
     };
     QMenu* formula = opciones->addMenu(QStringLiteral("Fórm&ula"));
     formula->setObjectName(QStringLiteral("mnuFormula"));
@@ -461,6 +464,12 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     formula->addSeparator();
     add(formula, QStringLiteral("mnuGrabar"), QStringLiteral("Grabar"), [this] { cmdGrabar(); });
     add(formula, QStringLiteral("mnuCancelar"), QStringLiteral("Cancelar"), [this] { cmdCancelar(); });
+    if (m_services.print) {
+        QAction* print = add(formula, QStringLiteral("mnuImprimir"), QStringLiteral("Imprimir"), [this] { cmdImprimir(); });
+        print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+        print->setShortcutContext(Qt::WindowShortcut);
+        addAction(print);
+    }
     formula->addSeparator();
     add(formula, QStringLiteral("mnuComoProducto"), QStringLiteral("Guardar como Ingrediente"),
         [this] { cmdComoIngrediente(); });
@@ -884,6 +893,13 @@ void WorkspaceScreen::cmdCancelar()
         WaitCursor wait;
         m_ws.reload(m_messages);
     });
+}
+
+void WorkspaceScreen::cmdImprimir()
+{
+    if (!endEdits()) return;
+    m_services.print(this, FormulaReport::from(m_ws.formula(), m_ws.totals(), m_ws.totalsShown(), false,
+                                               m_ctx.gSepDecimal, QDate::currentDate()));
 }
 
 bool WorkspaceScreen::cmdGrabar()

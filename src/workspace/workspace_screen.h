@@ -37,6 +37,7 @@ public:
     // Commands, also reachable from the menu.
     void cmdFormular();
     void cmdCancelar();
+    void cmdImprimir();
     // "Grabar"; true when the formula was saved.
     bool cmdGrabar();
     void cmdVerNutrientes();

@@ -3,6 +3,7 @@
 #include "common/pick.h"
 #include "formula/formula.h"
 #include "formula/formula_repository.h"
+#include "reports/formula_report.h"
 
 #include <QString>
 #include <functional>
@@ -29,4 +30,6 @@ struct WorkspaceServices {
     // Asks code, product, version and customer; returns what writes the header row inside the save's
     // transaction, or nothing when the user cancelled.
     std::function<std::optional<FormulaRepository::HeaderWriter>(QWidget*, const SaveRequest&)> askHeader;
+    // "Imprimir": the destination screen and what follows it, given the formula as the workspace shows it.
+    std::function<void(QWidget*, const FormulaReport&)> print;
 };

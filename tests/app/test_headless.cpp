@@ -49,6 +49,11 @@ private slots:
     void formulateDiagnosis();
     void formulateAll();
     void formulateAllSaveFails();
+    void csvCellsNeverRun();
+    void exportWrites_data();
+    void exportWrites();
+    void exportRefusals_data();
+    void exportRefusals();
 };
 
 namespace {
@@ -300,6 +305,20 @@ void TestHeadless::badCommandLine_data()
                                          << "--all no se puede usar con --quantity";
     QTest::newRow("all with value") << f + QStringList{"--all=si"} << "--all no admite un valor";
     QTest::newRow("all twice") << all + QStringList{"--all"} << "La opción --all se indicó más de una vez";
+    const QStringList e{"--database", "DB", "export", "--type", "1", "--code", "10"};
+    QTest::newRow("export without --to") << e << "Falta --to";
+    QTest::newRow("export without --code")
+        << QStringList{"--database", "DB", "export", "--type", "1", "--to", "DIR/a.csv"} << "Falta --code";
+    QTest::newRow("export another ending") << e + QStringList{"--to", "DIR/a.txt"}
+                                           << "--to debe terminar en .pdf, .docx, .xlsx o .csv: DIR/a.txt";
+    QTest::newRow("export ending only in the folder") << e + QStringList{"--to", "DIR/a.csv/b"}
+                                                      << "--to debe terminar en .pdf, .docx, .xlsx o .csv";
+    QTest::newRow("export costs with value") << e + QStringList{"--to", "DIR/a.csv", "--costs=si"}
+                                             << "--costs no admite un valor";
+    QTest::newRow("export costs twice") << e + QStringList{"--to", "DIR/a.csv", "--costs", "--costs"}
+                                        << "La opción --costs se indicó más de una vez";
+    QTest::newRow("export quantity") << e + QStringList{"--to", "DIR/a.csv", "--quantity", "10"}
+                                     << "Opción desconocida: --quantity";
     QTest::newRow("option twice") << f + QStringList{"--type", "2"} << "La opción --type se indicó más de una vez";
     // --help and --version end the line.
     QTest::newRow("version with an argument") << QStringList{"--version", "abc"} << "Argumento de más: abc";
@@ -1038,6 +1057,129 @@ void TestHeadless::formulateAllSaveFails()
     }
     QCOMPARE(stored(failing), before);
     for (std::size_t k = 1; k < formulas.size(); ++k) QVERIFY(stored(formulas[k][0].toLongLong()) > 0);
+}
+
+// A name a spreadsheet would run as a formula is written as text, by `formulate` as by the exports.
+void TestHeadless::csvCellsNeverRun()
+{
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    t.db().exec(QStringLiteral("update productos set nombre = ? where id_producto = 1"),
+                {QStringLiteral("=HYPERLINK(\"http://x\";\"y\")")});
+    t.db().exec(QStringLiteral("update productos set nombre = ? where id_producto = 2"), {QStringLiteral("Soja\x01\x1b")});
+    const Run r = run(formulateArgs(t.path()) + QStringList{QStringLiteral("--format"), QStringLiteral("csv")});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains(QStringLiteral("ingrediente,1,\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\",")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("ingrediente,2,Soja  ,")), qPrintable(r.out));
+
+    const QString csv = t.dir() + QStringLiteral("/f.csv");
+    QCOMPARE(run({QStringLiteral("--database"), t.path(), QStringLiteral("export"), QStringLiteral("--type"),
+                  QStringLiteral("1"), QStringLiteral("--code"), QStringLiteral("10"), QStringLiteral("--to"), csv})
+                 .status,
+             0);
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    QVERIFY2(text.contains(QStringLiteral("\"'=HYPERLINK('http://x';'y')\"")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("\"Soja  \"")));
+}
+
+namespace {
+QStringList exportArgs(const QString& db, const QString& to)
+{
+    return {QStringLiteral("--database"), db, QStringLiteral("export"), QStringLiteral("--type"), QStringLiteral("1"),
+            QStringLiteral("--code"), QStringLiteral("10"), QStringLiteral("--to"), to};
+}
+
+// The texts of a written file: the CSV as it is, the workbook's shared strings.
+QString writtenTexts(const QString& path)
+{
+    if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")});
+    unzip.waitForFinished();
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+} // namespace
+
+void TestHeadless::exportWrites_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("costs");
+    QTest::addColumn<bool>("formulate");
+    for (const char* file : {"formula.csv", "formula.CSV", "formula.xlsx"})
+        for (bool costs : {false, true})
+            for (bool formulate : {false, true})
+                QTest::addRow("%s%s%s", file, costs ? " costs" : "", formulate ? " formulated" : "")
+                    << QString::fromLatin1(file) << costs << formulate;
+}
+
+// As the workspace shows the formula after opening it, or after formulating it; never the ingredient
+// the mix leaves out; costs only when asked for.
+void TestHeadless::exportWrites()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, costs);
+    QFETCH(bool, formulate);
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    const QString to = t.dir() + u'/' + file;
+    QStringList args = exportArgs(t.path(), to);
+    if (costs) args << QStringLiteral("--costs");
+    if (formulate) args << QStringLiteral("--formulate");
+    const QByteArray hash = fileHash(t.path());
+    const Run r = run(args);
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.isEmpty() && r.err.isEmpty(), qPrintable(r.out + r.err));
+    QCOMPARE(fileHash(t.path()), hash);
+    const QString texts = writtenTexts(to);
+    QVERIFY2(texts.contains(QStringLiteral("Maíz")) && texts.contains(QStringLiteral("Harina de Soja")), qPrintable(texts));
+    QVERIFY2(texts.contains(QStringLiteral("Proteína")) && texts.contains(QStringLiteral("Energía")), qPrintable(texts));
+    QCOMPARE(texts.contains(QStringLiteral("Burlanda")), false);
+    QCOMPARE(texts.contains(QStringLiteral("Costo")), costs);
+}
+
+void TestHeadless::exportRefusals_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown formula") << QStringList{QStringLiteral("--version"), QStringLiteral("4")} << "" << "a.csv"
+                                     << 1 << "No se encontró la fórmula 10 versión 4 del tipo 1";
+    QTest::newRow("minimum out of reach") << QStringList{QStringLiteral("--formulate")}
+                                          << "update formula_propiedad set minimo = 60 where id_propiedad = 1"
+                                          << "a.xlsx" << 2 << "";
+    QTest::newRow("no solution") << QStringList{QStringLiteral("--formulate")}
+                                 << "update formula_propiedad set maximo = 0.5 where id_propiedad = 2" << "a.xlsx" << 3
+                                 << "No es posible cumplir todas las restricciones";
+    QTest::newRow("minimums above the batch") << QStringList{QStringLiteral("--formulate")}
+                                              << "update formula_producto set minimo = 80" << "a.csv" << 2 << "";
+    QTest::newRow("folder missing") << QStringList{} << "" << "no/existe/a.csv" << 1 << "No es posible grabar el archivo";
+    QTest::newRow("folder missing, workbook")
+        << QStringList{} << "" << "no/existe/a.xlsx" << 1 << "No es posible grabar el archivo";
+}
+
+// Nothing is written without a formula to hand over, or where it cannot be written.
+void TestHeadless::exportRefusals()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(QString, setup);
+    QFETCH(QString, to);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    if (!setup.isEmpty()) t.db().exec(setup);
+    const QStringList before = listing(t.dir());
+    const Run r = run(exportArgs(t.path(), t.dir() + u'/' + to) + extra);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QCOMPARE(listing(t.dir()), before);
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

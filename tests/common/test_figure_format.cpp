@@ -14,6 +14,8 @@ private slots:
     void halfEven();
     void markAgreesWithText_data();
     void markAgreesWithText();
+    void spreadsheetFormat_data();
+    void spreadsheetFormat();
 };
 
 Q_DECLARE_METATYPE(Figure)
@@ -121,6 +123,33 @@ void TestFigureFormat::markAgreesWithText()
     n.maximo = minimum;
     QCOMPARE(FormulaMath::outsideLimits(n),
              FigureFormat::text(amount, Figure::NutrientLevel, u'.') != FigureFormat::text(minimum, Figure::NutrientLevel, u'.'));
+}
+
+void TestFigureFormat::spreadsheetFormat_data()
+{
+    // A cell holding the value shows, through its format, the digits the program shows.
+    QTest::addColumn<double>("value");
+    QTest::addColumn<Figure>("figure");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("level") << 12.5 << Figure::Plain2 << "0.00" << "12.50";
+    QTest::newRow("small level stays visible") << 0.004 << Figure::Plain2 << "0.00###" << "0.004";
+    QTest::newRow("small price stays visible") << 0.00004 << Figure::UnitPrice << "\"$ \"0.00#####" << "$ 0.00004";
+    QTest::newRow("comparison total") << 68.12 << Figure::ComparisonTotal << "0.00" << "68.12";
+    QTest::newRow("comparison unit cost") << 0.2625 << Figure::ComparisonUnitCost << "0.0000" << "0.2625";
+    QTest::newRow("comparison share in percent") << 25.0 << Figure::ComparisonPercent << "\"% \"0.00" << "% 25.00";
+    QTest::newRow("tiny share reads as it rounds") << 0.001 << Figure::ComparisonPercent << "\"% \"0.00" << "% 0.00";
+    QTest::newRow("report share") << 0.125 << Figure::ReportShare << "#######0.00 %" << "12.50 %";
+}
+
+void TestFigureFormat::spreadsheetFormat()
+{
+    QFETCH(double, value);
+    QFETCH(Figure, figure);
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QCOMPARE(FigureFormat::spreadsheetFormat(value, figure), format);
+    QCOMPARE(FigureFormat::text(value, figure, u'.'), text);
 }
 
 QTEST_GUILESS_MAIN(TestFigureFormat)

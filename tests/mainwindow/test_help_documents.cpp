@@ -1,4 +1,4 @@
-#include "mainwindow/document_associations.h"
+#include "common/document_associations.h"
 #include "mainwindow/help_documents.h"
 
 #include <QCoreApplication>

@@ -64,6 +64,8 @@ private slots:
     void typingInBatchFieldIsUndoneFirst();
     void smallWindowShowsWholeFigures_data();
     void smallWindowShowsWholeFigures();
+    void printHandsWhatIsShown_data();
+    void printHandsWhatIsShown();
 };
 
 namespace {
@@ -814,6 +816,48 @@ void TestWorkspaceScreen::smallWindowShowsWholeFigures()
     QCOMPARE(name->cursorPositionAt(QPoint(4, middle)), 0);
     QVERIFY(name->cursorPositionAt(QPoint(name->width() - 4, middle)) >=
             int(QStringLiteral("Pollo Parrillero Iniciador").size()));
+}
+
+void TestWorkspaceScreen::printHandsWhatIsShown_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("button") << "cmdImprimir";
+    QTest::newRow("menu") << "mnuImprimir";
+    QTest::newRow("Ctrl+P") << "";
+}
+
+// "Imprimir" hands the formula as the screen shows it, typed edits included, without the ingredient the
+// mix leaves out; without a print service there is no entry at all.
+void TestWorkspaceScreen::printHandsWhatIsShown()
+{
+    QFETCH(QString, how);
+    {
+        Screen none;
+        QVERIFY(!none.find<QPushButton>("cmdImprimir"));
+        QVERIFY(!none.action("mnuImprimir"));
+    }
+    WorkspaceServices services;
+    std::vector<FormulaReport> printed;
+    services.print = [&](QWidget*, const FormulaReport& r) { printed.push_back(r); };
+    Screen s(services);
+    s.typeInto(s.prop(), 0, int(NutrientColumn::Minimo), "txtProp", QStringLiteral("16"));
+    if (how.isEmpty())
+        s.chord(s.prod(), Qt::Key_P, Qt::ControlModifier);
+    else if (how.startsWith(QStringLiteral("cmd")))
+        s.w->findChild<QPushButton*>(how)->click();
+    else
+        s.w->findChild<QAction*>(how)->trigger();
+    QCOMPARE(printed.size(), std::size_t(1));
+    const FormulaReport& r = printed[0];
+    QCOMPARE(r.producto, QStringLiteral("Iniciador"));
+    QCOMPARE(r.codigo, QStringLiteral("10"));
+    QCOMPARE(r.version, QStringLiteral("0"));
+    QCOMPARE(r.ingredients.size(), std::size_t(2));
+    QCOMPARE(r.ingredients[0].nombre, QStringLiteral("Maíz"));
+    QCOMPARE(r.nutrients[0].minimo, std::optional<double>(16.0));
+    QCOMPARE(r.cantidadHumeda.text(r.sep), s.find<QLineEdit>("txtCanH")->text());
+    QCOMPARE(r.costoTotal.text(r.sep), s.find<QLineEdit>("txtCosTot")->text());
+    QVERIFY(!r.incluirCostos);
 }
 
 QTEST_MAIN(TestWorkspaceScreen)
