@@ -555,6 +555,11 @@ try {
             FormulationService::formulate(prepared->formula, prepared->catalogue, prepared->batch, u'.');
         for (const Notice& n : run.notices) err << TerminalText::escapedKeepingLines(n.text) << Qt::endl;
         if (run.aportesNotice) err << TerminalText::escapedKeepingLines(run.aportesNotice->text) << Qt::endl;
+        if (run.withoutSolution) {
+            err << "Diagnóstico de la Fórmula\n";
+            printDiagnosis(err, run.diagnosis, QStringLiteral("  "));
+            err.flush();
+        }
         // Only an optimum is a formula to hand over.
         if (const int status = exitStatus(run.outcome); status != 0) return status;
         formula = run.formula;

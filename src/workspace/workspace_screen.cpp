@@ -898,6 +898,11 @@ void WorkspaceScreen::cmdCancelar()
 void WorkspaceScreen::cmdImprimir()
 {
     if (!endEdits()) return;
+    if (m_ws.document().approximate()) {
+        m_messages.error(FormulationService::approximateSentence() +
+                         QStringLiteral(" No se puede imprimir ni exportar."));
+        return;
+    }
     m_services.print(this, FormulaReport::from(m_ws.formula(), m_ws.totals(), m_ws.totalsShown(), false,
                                                m_ctx.gSepDecimal, QDate::currentDate()));
 }

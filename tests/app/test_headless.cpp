@@ -1158,7 +1158,8 @@ void TestHeadless::exportRefusals_data()
                                  << "update formula_propiedad set maximo = 0.5 where id_propiedad = 2" << "a.xlsx" << 3
                                  << "No es posible cumplir todas las restricciones";
     QTest::newRow("minimums above the batch") << QStringList{QStringLiteral("--formulate")}
-                                              << "update formula_producto set minimo = 80" << "a.csv" << 2 << "";
+                                              << "update formula_producto set minimo = 80" << "a.csv" << 2
+                                              << "Diagnóstico de la Fórmula";
     QTest::newRow("folder missing") << QStringList{} << "" << "no/existe/a.csv" << 1 << "No es posible grabar el archivo";
     QTest::newRow("folder missing, workbook")
         << QStringList{} << "" << "no/existe/a.xlsx" << 1 << "No es posible grabar el archivo";

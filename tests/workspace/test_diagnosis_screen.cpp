@@ -22,6 +22,7 @@ struct Screen {
     TempDatabase t;
     ScriptedMessages messages;
     int headerAsked = 0;
+    int printed = 0;
     std::unique_ptr<WorkspaceScreen> w;
     Screen()
     {
@@ -31,6 +32,7 @@ struct Screen {
             ++headerAsked;
             return std::optional<FormulaRepository::HeaderWriter>();
         };
+        services.print = [this](QWidget*, const FormulaReport&) { ++printed; };
         w = std::make_unique<WorkspaceScreen>(t.ctx, messages, 1, std::move(services));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
@@ -171,12 +173,21 @@ void TestDiagnosisScreen::approximateCompositionIsNoFormula()
                                                             "aproximada. No se puede guardar como ingrediente.")});
     QCOMPARE(s.messages.shown.first().icon, Messages::Icon::Error);
 
+    // So do "Imprimir" and its exports.
+    s.messages.clear();
+    s.find<QPushButton>("cmdImprimir")->click();
+    QCOMPARE(s.messages.texts(), QStringList{QStringLiteral("La fórmula no tiene solución: la composición es "
+                                                            "aproximada. No se puede imprimir ni exportar.")});
+    QCOMPARE(s.printed, 0);
+
     // Undoing the run gives back the formula as it was, which was no approximation.
     s.find<QAction>("mnuDeshacer")->trigger();
     QVERIFY(!s.banner());
     s.messages.clear();
     s.find<QPushButton>("cmdGrabar")->click();
     QVERIFY(s.messages.askedNoByDefault.isEmpty());
+    s.find<QPushButton>("cmdImprimir")->click();
+    QCOMPARE(s.printed, 1);
     s.find<QAction>("mnuRehacer")->trigger();
     QVERIFY(s.banner());
 }
