@@ -3,7 +3,7 @@ BUILD     ?= build
 JOBS      ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: run test deps build check-sanitize bench clean
+.PHONY: run test deps build check-sanitize check-office bench clean
 
 run: build
 	./$(BUILD)/kornalia
@@ -22,6 +22,10 @@ check-sanitize: deps
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKORNALIA_SANITIZE=ON -DKORNALIA_BENCH=OFF
 	cmake --build build-sanitize -j$(JOBS)
 	cd build-sanitize && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+
+# Not part of `test`: installs LibreOffice when missing and opens the written .docx and .xlsx in it.
+check-office: build
+	bash scripts/check-office.sh $(BUILD)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -3,6 +3,7 @@
 #include "common/document_associations.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -28,4 +29,14 @@ DocumentOpener::Result DocumentOpener::open(const QString& path, const HasProgra
     // Nor is one that nothing opens: the system's launcher would start, and then show nothing.
     if (!hasProgram(path)) return Result::NoProgram;
     return opener(QUrl::fromLocalFile(path)) ? Result::Opened : Result::Failed;
+}
+
+QString DocumentOpener::notOpenedText(Result result, const QString& path)
+{
+    if (result == Result::Opened) return {};
+    const QString reason =
+        result == Result::NoProgram
+            ? QStringLiteral("No se encontró instalado el editor para visualizar el tipo de documento seleccionado.")
+            : QStringLiteral("No es posible visualizar el documento.");
+    return reason + QStringLiteral("\n\nEl archivo quedó grabado en:\n") + QDir::toNativeSeparators(path);
 }

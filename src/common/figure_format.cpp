@@ -48,7 +48,6 @@ const std::array<FigureStyle, kKinds>& table()
         make("", "#######0.000", "", 3),           // ReportPrice
         make("", "#######0.00", "", 2),            // ReportCost
         make("", "#####0.00 %", "", 2),            // ReportPercent (the pattern's "%" scales)
-        make("", "##0.00%", "", 2),                // ComparisonShare (the pattern's "%" scales)
         make("", "0.00", "", 2),                   // ComparisonTotal
         make("", "0.0000", "", 4),                 // ComparisonUnitCost
         make("% ", "0.00", "", 2),                 // ComparisonPercent

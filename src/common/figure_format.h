@@ -31,7 +31,6 @@ enum class Figure {
     ReportPrice,         // a price or line cost in the workbook and the CSV file: "#######0.000"
     ReportCost,          // a price or line cost in the printed report and the document: "#######0.00"
     ReportPercent,       // a fraction in percent: "#####0.00 %"
-    ComparisonShare,     // a share (a fraction) in the comparison: "##0.00%"
     ComparisonTotal,     // a formula's total in the comparison, kept to 2 decimals: "0.00"
     ComparisonUnitCost,  // a formula's unit cost in the comparison, kept to 4 decimals: "0.0000"
     ComparisonPercent,   // an ingredient's share in the comparison, already in percent: "% " + "0.00"

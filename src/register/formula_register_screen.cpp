@@ -12,7 +12,7 @@
 #include "data/db_error.h"
 #include "register/formula_comparison.h"
 #include "reports/comparison_workbook.h"
-#include "reports/formula_print_dispatch.h"
+#include "common/document_opener.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -393,7 +393,7 @@ void FormulaRegisterScreen::compareFormulas()
         opened = m_openDocument(path);
     }
     // Not opened: the user is told where the workbook was left.
-    if (const QString text = FormulaPrintDispatch::notOpenedText(opened, path); !text.isEmpty())
+    if (const QString text = DocumentOpener::notOpenedText(opened, path); !text.isEmpty())
         m_messages.warning(text);
 }
 

@@ -37,16 +37,6 @@ QString FormulaPrintDispatch::suggestedName(const FormulaReport& report, const Q
     return name + ending;
 }
 
-QString FormulaPrintDispatch::notOpenedText(DocumentOpener::Result result, const QString& path)
-{
-    if (result == DocumentOpener::Result::Opened) return {};
-    const QString reason =
-        result == DocumentOpener::Result::NoProgram
-            ? QStringLiteral("No se encontró instalado el editor para visualizar el tipo de documento seleccionado.")
-            : QStringLiteral("No es posible visualizar el documento.");
-    return reason + QStringLiteral("\n\nEl archivo quedó grabado en:\n") + QDir::toNativeSeparators(path);
-}
-
 FormulaPrintDispatch::Services FormulaPrintDispatch::standard()
 {
     Services s;
@@ -118,5 +108,5 @@ void FormulaPrintDispatch::run(const FormulaReport& shown, Messages& messages, Q
         WaitCursor wait;
         opened = services.open(path);
     }
-    if (const QString text = notOpenedText(opened, path); !text.isEmpty()) messages.warning(text);
+    if (const QString text = DocumentOpener::notOpenedText(opened, path); !text.isEmpty()) messages.warning(text);
 }

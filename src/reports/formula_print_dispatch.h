@@ -36,6 +36,4 @@ public:
 
     // The suggested file name: the formula's code and version ("Fórmula 12 versión 3.docx").
     static QString suggestedName(const FormulaReport& report, const QString& ending);
-    // The message after a file was written but could not be shown; empty when it was opened.
-    static QString notOpenedText(DocumentOpener::Result result, const QString& path);
 };

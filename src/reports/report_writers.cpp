@@ -1,6 +1,7 @@
 #include "reports/report_writers.h"
 
 #include "reports/csv_report_writer.h"
+#include "reports/docx_report_writer.h"
 #include "reports/pdf_report_writer.h"
 #include "reports/xlsx_report_writer.h"
 
@@ -24,7 +25,7 @@ std::unique_ptr<ReportWriter> ReportWriters::make(Kind kind)
     case Kind::Pdf:
         return std::make_unique<PdfReportWriter>();
     case Kind::Docx:
-        break;
+        return std::make_unique<DocxReportWriter>();
     }
     return nullptr;
 }

@@ -41,7 +41,6 @@ void TestFigureFormat::text_data()
     QTest::newRow("total amount third decimal") << 1050.1235 << Figure::TotalAmount << QStringLiteral("1050.124");
     QTest::newRow("analysis change") << 1.0005 << Figure::AnalysisChange << QStringLiteral("1.001");
     QTest::newRow("report share") << 0.25 << Figure::ReportShare << QStringLiteral("25.00 %");
-    QTest::newRow("comparison share") << 0.25 << Figure::ComparisonShare << QStringLiteral("25.00%");
     QTest::newRow("composition share") << 0.125 << Figure::CompositionShare << QStringLiteral("12.50%");
     QTest::newRow("tiny composition amount") << 0.004 << Figure::CompositionAmount << QStringLiteral("0.004");
     QTest::newRow("report percent") << 0.885 << Figure::ReportPercent << QStringLiteral("88.50 %");
