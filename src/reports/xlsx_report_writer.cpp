@@ -18,6 +18,8 @@ XlsxBook XlsxReportWriter::book(const FormulaReport& r)
 {
     XlsxBook book;
     book.columnWidth(0, 30);
+    // Wide enough for the batch cost in bold ("$ 298.3946"): a number that does not fit reads "###".
+    book.columnWidth(1, 14);
     XlsxStyle bold;
     bold.bold = true;
     XlsxStyle title = bold;
