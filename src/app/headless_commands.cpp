@@ -150,6 +150,53 @@ std::optional<QString> saveAsStored(Database& db, const Formula& formula, int id
     return std::nullopt;
 }
 
+// The diagnosis of a formula without solution, in the units the formula stores its limits in.
+QJsonArray diagnosisJson(const FormulaDiagnosis& d)
+{
+    QJsonArray moves;
+    for (const DiagnosisLine& l : d.lines) {
+        QJsonObject o;
+        o[QStringLiteral("tipo")] = l.nutrient() ? QStringLiteral("nutriente") : QStringLiteral("ingrediente");
+        o[QStringLiteral("id")] = static_cast<qint64>(l.move.id);
+        o[QStringLiteral("nombre")] = l.nombre;
+        o[QStringLiteral("limite")] = l.move.maximum ? QStringLiteral("maximo") : QStringLiteral("minimo");
+        o[QStringLiteral("actual")] = jnum(l.move.actual);
+        o[QStringLiteral("sugerido")] = l.move.sugerido;
+        moves.append(o);
+    }
+    return moves;
+}
+
+// The same as a table, limits as the workspace's grids show them.
+void printDiagnosis(QTextStream& out, const FormulaDiagnosis& d, const QString& indent)
+{
+    const auto shown = [](const QString& text) { return TerminalText::escaped(text); };
+    if (d.lines.empty()) {
+        out << indent << FormulationService::noDiagnosisSentence() << '\n';
+        return;
+    }
+    out << indent
+        << QStringLiteral("%1 %2 %3 %4 %5\n")
+               .arg(QStringLiteral("Tipo"), -12)
+               .arg(QStringLiteral("Nombre"), -30)
+               .arg(QStringLiteral("Límite"), -7)
+               .arg(QStringLiteral("Actual"), 14)
+               .arg(QStringLiteral("Sugerido"), 14);
+    for (const DiagnosisLine& l : d.lines) {
+        const Figure figure = FormulationService::limitFigure(l);
+        out << indent
+            << QStringLiteral("%1 %2 %3 %4 %5\n")
+                   .arg(l.nutrient() ? QStringLiteral("nutriente") : QStringLiteral("ingrediente"), -12)
+                   .arg(shown(l.nombre).left(30), -30)
+                   .arg(l.move.maximum ? QStringLiteral("máximo") : QStringLiteral("mínimo"), -7)
+                   .arg(l.move.actual ? FigureFormat::text(*l.move.actual, figure, u'.') : QString(), 14)
+                   .arg(FigureFormat::text(l.move.sugerido, figure, u'.'), 14);
+    }
+    if (d.costoRelajado)
+        out << indent << "Costo Total con los límites sugeridos: "
+            << FigureFormat::text(*d.costoRelajado, Figure::Money, u'.') << '\n';
+}
+
 int exitStatus(const kornalia::optimizer::FormulationOutcome& o)
 {
     using kornalia::optimizer::SolveStatus;
@@ -330,6 +377,10 @@ try {
             rows.append(o);
         }
         root[QStringLiteral("composicion")] = rows;
+        if (run.withoutSolution) {
+            root[QStringLiteral("diagnostico")] = diagnosisJson(run.diagnosis);
+            root[QStringLiteral("costo_relajado")] = jnum(run.diagnosis.costoRelajado);
+        }
         out << QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
     } else if (options.format == CommandLine::Format::Csv) {
         out << "seccion,id,nombre,materia_seca,costo_humeda,minimo,maximo,cantidad_seca,porcentaje_seca,"
@@ -365,6 +416,14 @@ try {
             out << "seccion,precio,porcentaje,costo_total\n";
             for (const PriceCurve::Point& p : *curve)
                 out << "curva_precio," << num(p.precio) << ',' << num(p.porcentaje) << ',' << num(p.costoTotal) << '\n';
+        }
+        if (run.withoutSolution) {
+            out << "seccion,tipo,id,nombre,limite,actual,sugerido\n";
+            for (const DiagnosisLine& l : run.diagnosis.lines)
+                out << "diagnostico," << (l.nutrient() ? "nutriente" : "ingrediente") << ',' << l.move.id << ','
+                    << csvField(l.nombre) << ',' << (l.move.maximum ? "maximo" : "minimo") << ','
+                    << num(l.move.actual) << ',' << num(l.move.sugerido) << '\n';
+            out << "costo_relajado," << num(run.diagnosis.costoRelajado) << '\n';
         }
         out << "resultado," << result << '\n';
     } else {
@@ -443,6 +502,10 @@ try {
                     << ' ' << change << ' ' << reached << '\n';
             }
         }
+        if (run.withoutSolution) {
+            out << "\nDiagnóstico de la Fórmula\n";
+            printDiagnosis(out, run.diagnosis, QStringLiteral("  "));
+        }
         if (curve) {
             out << "\nCurva de precio de " << shown(f.ingredient(*options.priceCurve)->nombre.trimmed())
                 << " (precio, %, costo total)\n";
@@ -492,6 +555,11 @@ try {
             FormulationService::formulate(prepared->formula, prepared->catalogue, prepared->batch, u'.');
         for (const Notice& n : run.notices) err << TerminalText::escapedKeepingLines(n.text) << Qt::endl;
         if (run.aportesNotice) err << TerminalText::escapedKeepingLines(run.aportesNotice->text) << Qt::endl;
+        if (run.withoutSolution) {
+            err << "Diagnóstico de la Fórmula\n";
+            printDiagnosis(err, run.diagnosis, QStringLiteral("  "));
+            err.flush();
+        }
         // Only an optimum is a formula to hand over.
         if (const int status = exitStatus(run.outcome); status != 0) return status;
         formula = run.formula;
@@ -523,6 +591,8 @@ struct Summary {
     std::optional<double> costo;    // batch cost of the optimum
     std::optional<double> guardado; // batch cost of the amounts and prices stored at the last save
     bool grabada = false;
+    bool sinSolucion = false;
+    FormulaDiagnosis diagnostico;
 };
 
 std::optional<double> difference(const Summary& s)
@@ -583,6 +653,8 @@ int HeadlessCommands::formulateAll(const QString& databasePath, const CommandLin
             s.estado = exitStatus(outcome);
             s.resultado = statusName(outcome);
             if (s.estado == 0) s.costo = run.totals.costoTotal;
+            s.sinSolucion = run.withoutSolution;
+            s.diagnostico = run.diagnosis;
             if (options.save && s.estado == 0) {
                 // As "Grabar" on the same version, each formula in its own transaction.
                 if (auto error = saveAsStored(ctx.conn(), run.formula, idBase, ctx.gIdCliente)) {
@@ -615,6 +687,10 @@ int HeadlessCommands::formulateAll(const QString& databasePath, const CommandLin
             o[QStringLiteral("costo_guardado")] = jnum(s.guardado);
             o[QStringLiteral("diferencia")] = jnum(difference(s));
             o[QStringLiteral("grabada")] = s.grabada;
+            if (s.sinSolucion) {
+                o[QStringLiteral("diagnostico")] = diagnosisJson(s.diagnostico);
+                o[QStringLiteral("costo_relajado")] = jnum(s.diagnostico.costoRelajado);
+            }
             list.append(o);
         }
         QJsonObject root;
@@ -635,7 +711,7 @@ int HeadlessCommands::formulateAll(const QString& databasePath, const CommandLin
                    .arg(QStringLiteral("Costo"), 14)
                    .arg(QStringLiteral("Costo guardado"), 14)
                    .arg(QStringLiteral("Diferencia"), 14);
-        for (const Summary& s : summaries)
+        for (const Summary& s : summaries) {
             out << QStringLiteral("%1 %2 %3 %4 %5 %6%7\n")
                        .arg(TerminalText::escaped(s.codigo), -20)
                        .arg(s.version, 7)
@@ -644,6 +720,8 @@ int HeadlessCommands::formulateAll(const QString& databasePath, const CommandLin
                        .arg(money(s.guardado), 14)
                        .arg(money(difference(s)), 14)
                        .arg(s.grabada ? QStringLiteral("  grabada") : QString());
+            if (s.sinSolucion) printDiagnosis(out, s.diagnostico, QStringLiteral("    "));
+        }
         out << "Fórmulas: " << summaries.size() << '\n';
     }
     out.flush();

@@ -19,6 +19,8 @@ public:
     {
         return ask(text, title) ? Answer::Yes : Answer::No;
     }
+    // Yes/No question whose default answer is No: for a step the user should not take by pressing Enter.
+    virtual bool askNoByDefault(const QString& text, const QString& title = defaultTitle()) { return ask(text, title); }
     // The error screen `errores`: `message` in its box, "Detalle" shows the engine's code and text.
     virtual void errorScreen(const QString& message, int code, const QString& description) = 0;
 

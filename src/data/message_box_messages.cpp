@@ -59,6 +59,18 @@ bool MessageBoxMessages::ask(const QString& text, const QString& title)
     return box.clickedButton() == yes;
 }
 
+bool MessageBoxMessages::askNoByDefault(const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* yes = box.addButton(QStringLiteral("Sí"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    roomForTitle(box);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 Messages::Answer MessageBoxMessages::askYesNoCancel(const QString& text, const QString& title)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, QApplication::activeWindow());

@@ -54,6 +54,9 @@ struct FormulaDocument::State {
     Batch batch;
     bool withRun = false;
     std::vector<AnalysisLine> analysis;
+    bool withoutSolution = false;
+    bool approximate = false;
+    FormulaDiagnosis diagnosis;
     double cantidad = 0.0;
     bool totalsShown = false;
     bool withNutrients = false;
@@ -73,6 +76,9 @@ struct FormulaDocument::State {
         s.withRun = withRun;
         if (withRun) {
             s.analysis = d.m_analysis;
+            s.withoutSolution = d.m_withoutSolution;
+            s.approximate = d.m_approximate;
+            s.diagnosis = d.m_diagnosis;
             s.cantidad = d.m_formula.cantidad;
             s.totalsShown = d.m_totalsShown;
         }
@@ -103,6 +109,9 @@ struct FormulaDocument::State {
         lines = std::move(ordered);
         if (withRun) {
             d.m_analysis = analysis;
+            d.m_withoutSolution = withoutSolution;
+            d.m_approximate = approximate;
+            d.m_diagnosis = diagnosis;
             d.m_formula.cantidad = cantidad;
         }
         if (withNutrients) d.m_formula.nutrients = nutrients;
@@ -416,6 +425,9 @@ void FormulaDocument::clear()
     m_totalsShown = false;
     m_batch = Batch{std::nullopt, Figure::TotalAmount, QString()};
     m_analysis.clear();
+    m_withoutSolution = false;
+    m_approximate = false;
+    m_diagnosis = FormulaDiagnosis();
     m_changedSinceSaved.clear();
     emitChanged(Everything);
 }
@@ -425,6 +437,9 @@ void FormulaDocument::reset(Formula formula, bool markLevels)
     m_history.clear();
     m_formula = std::move(formula);
     m_analysis.clear();
+    m_withoutSolution = false;
+    m_approximate = false;
+    m_diagnosis = FormulaDiagnosis();
     refreshQuietly();
     if (markLevels) {
         // A line never formulated has no stored level: nothing to compare, no mark.
@@ -619,7 +634,10 @@ FormulationResult FormulaDocument::formulate(double cantidad)
             m_analysis = run.analysis;
             m_totalsShown = false;
         }
-        emitChanged(BatchField | Analysis | Totals);
+        // A refusal writes no amounts: what is shown stays what it was, approximate or not.
+        m_withoutSolution = run.withoutSolution;
+        m_diagnosis = run.diagnosis;
+        emitChanged(BatchField | Analysis | Totals | Solution);
         return run;
     }
     State before = State::take(*this, kAmounts, true);
@@ -628,6 +646,9 @@ FormulationResult FormulaDocument::formulate(double cantidad)
     m_totals = run.totals;
     m_totalsShown = true;
     m_analysis = run.analysis;
+    m_withoutSolution = run.withoutSolution;
+    m_approximate = run.withoutSolution;
+    m_diagnosis = run.diagnosis;
     batchAfterRefresh();
     m_changedSinceSaved.clear();
     State after = State::take(*this, kAmounts, true);
@@ -635,6 +656,43 @@ FormulationResult FormulaDocument::formulate(double cantidad)
                                  true));
     emitChanged(Everything);
     return run;
+}
+
+bool FormulaDocument::diagnosisCurrent() const
+{
+    if (m_diagnosis.lines.empty()) return false;
+    for (const DiagnosisLine& line : m_diagnosis.lines) {
+        const kornalia::optimizer::LimitMove& m = line.move;
+        std::optional<double> now;
+        if (line.nutrient()) {
+            const NutrientLine* n = m_formula.nutrient(m.id);
+            if (!n) return false;
+            now = m.maximum ? n->maximo : n->minimo;
+        } else {
+            const IngredientLine* l = m_formula.ingredient(m.id);
+            if (!l) return false;
+            now = m.maximum ? l->maximo : l->minimo;
+        }
+        if (now != m.actual) return false;
+    }
+    return true;
+}
+
+bool FormulaDocument::applyDiagnosis()
+{
+    if (!diagnosisCurrent()) return false;
+    m_history.beginMacro(QStringLiteral("Aplicar diagnóstico"));
+    for (const DiagnosisLine& line : m_diagnosis.lines) {
+        const kornalia::optimizer::LimitMove& m = line.move;
+        const Limit which = m.maximum ? Limit::Maximum : Limit::Minimum;
+        if (line.nutrient())
+            setNutrientLimit(m.id, which, m.sugerido);
+        else
+            setIngredientLimit(m.id, which, m.sugerido);
+    }
+    m_history.endMacro();
+    emitChanged(Solution);
+    return true;
 }
 
 bool FormulaDocument::rescale(double cantidad, std::optional<std::vector<NutrientLine>> nutrients)

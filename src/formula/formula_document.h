@@ -28,7 +28,8 @@ public:
         Bases = 0x40,
         Analysis = 0x80,
         Header = 0x100,
-        Everything = 0x1FF,
+        Solution = 0x200, // whether the last formulation had a solution, and its diagnosis
+        Everything = 0x3FF,
     };
     Q_DECLARE_FLAGS(Changes, Change)
 
@@ -52,6 +53,15 @@ public:
     bool totalsShown() const { return m_totalsShown; }
     const Batch& batch() const { return m_batch; }
     const std::vector<AnalysisLine>& analysis() const { return m_analysis; }
+    // The last formulation had no solution (a refusal about limits or no feasible formula).
+    bool withoutSolution() const { return m_withoutSolution; }
+    // The amounts are the approximate composition of a run without solution, not a formula: they
+    // break limits, and nothing should take them for a result.
+    bool approximate() const { return m_approximate; }
+    // The last formulation's diagnosis (no lines when it had a solution or no change of limits helps).
+    const FormulaDiagnosis& diagnosis() const { return m_diagnosis; }
+    // The limits of the diagnosis are still the formula's: nothing changed them since it was made.
+    bool diagnosisCurrent() const;
     // A nutrient whose level from today's catalogue differs from the stored one (marked after a load).
     bool changedSinceSaved(qint64 idPropiedad) const { return m_changedSinceSaved.contains(idPropiedad); }
     QUndoStack& history() { return m_history; }
@@ -84,6 +94,9 @@ public:
     void takeCataloguePrices();
     // "Formular Mínimo Costo" on a batch: one step when it wrote amounts.
     FormulationResult formulate(double cantidad);
+    // "Aplicar" of the diagnosis: its suggested limits written into the formula as one step. False (and
+    // nothing written) when there is nothing to apply or a limit changed since the diagnosis.
+    bool applyDiagnosis();
     // "Recalcular Valores": the mix scaled to another batch, each ingredient keeping its share on the
     // ingredient basis, and the batch set to it; with `nutrients`, the nutrient list replaced by them.
     // One step; false (no step) when there are no ingredients.
@@ -114,6 +127,9 @@ private:
     bool m_totalsShown = false;
     Batch m_batch;
     std::vector<AnalysisLine> m_analysis;
+    bool m_withoutSolution = false;
+    bool m_approximate = false;
+    FormulaDiagnosis m_diagnosis;
     QSet<qint64> m_changedSinceSaved;
     QUndoStack m_history;
 };

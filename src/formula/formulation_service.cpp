@@ -90,12 +90,35 @@ std::vector<AnalysisLine> named(const std::vector<opt::AnalysisRecord>& records,
 
 } // namespace
 
-FormulationResult formulate(const Formula& formula, const CatalogueValues& catalogue, double cantidad, QChar sep)
+FormulaDiagnosis diagnose(const Formula& formula, const opt::FormulationInput& input)
+{
+    FormulaDiagnosis out;
+    const auto d = opt::LimitRelaxation::diagnose(input);
+    if (!d) return out;
+    out.weightedSum = d->weightedSum;
+    out.costoRelajado = d->costoRelajado;
+    for (const opt::LimitMove& m : d->moves) {
+        QString nombre;
+        if (m.owner == opt::LimitOwner::Nutrient) {
+            if (const NutrientLine* n = formula.nutrient(m.id)) nombre = n->nombre.trimmed();
+        } else if (const IngredientLine* l = formula.ingredient(m.id)) {
+            nombre = l->nombre.trimmed();
+        }
+        out.lines.push_back(DiagnosisLine{m, nombre});
+    }
+    return out;
+}
+
+FormulationResult formulate(const Formula& formula, const CatalogueValues& catalogue, double cantidad, QChar sep,
+                            bool withDiagnosis)
 {
     FormulationResult run;
     run.formula = formula;
-    run.outcome = opt::FormulationCommand::run(optimizerInput(formula, catalogue, cantidad));
+    const opt::FormulationInput input = optimizerInput(formula, catalogue, cantidad);
+    run.outcome = opt::FormulationCommand::run(input);
     const opt::FormulationOutcome& out = run.outcome;
+    run.withoutSolution = opt::LimitRelaxation::wanted(out);
+    if (run.withoutSolution && withDiagnosis) run.diagnosis = diagnose(run.formula, input);
     if (out.validacion.cantidadLeida) run.formula.cantidad = cantidad;
     run.notices = FormulationNotices::all(out, run.formula, sep);
     if (out.aportes) {

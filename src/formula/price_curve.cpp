@@ -23,7 +23,7 @@ std::optional<Solved> solveAt(const Formula& formula, const CatalogueValues& cat
 {
     Formula f = formula;
     f.ingredient(id)->costo_humeda = price;
-    const FormulationResult run = FormulationService::formulate(f, catalogue, cantidad, u'.');
+    const FormulationResult run = FormulationService::formulate(f, catalogue, cantidad, u'.', false);
     if (!run.outcome.solucion || run.outcome.solucion->status != opt::SolveStatus::Optimal || !run.amountsWritten)
         return std::nullopt;
     const IngredientLine* l = run.formula.ingredient(id);

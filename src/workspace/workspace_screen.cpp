@@ -17,6 +17,7 @@
 #include "workspace/cell_editor_delegate.h"
 #include "workspace/composition_screen.h"
 #include "workspace/contributions_screen.h"
+#include "workspace/diagnosis_screen.h"
 #include "workspace/recalculation_screen.h"
 #include "workspace/workspace_grid_models.h"
 
@@ -238,6 +239,22 @@ void WorkspaceScreen::buildUi()
     GridHelper::setColumns(m_flexProd, prodColumns());
     m_flexProd->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_flexProd->installEventFilter(this);
+    // An approximate composition must not pass for a formula.
+    m_sinSolucion = new QLabel(QStringLiteral("Sin solución: composición aproximada, no cumple los límites"), this);
+    m_sinSolucion->setObjectName(QStringLiteral("lblSinSolucion"));
+    m_sinSolucion->setAlignment(Qt::AlignCenter);
+    m_sinSolucion->setAutoFillBackground(true);
+    {
+        QPalette pal = m_sinSolucion->palette();
+        pal.setColor(QPalette::Window, GridHelper::vbColor(VbColor::Red));
+        pal.setColor(QPalette::WindowText, GridHelper::vbColor(VbColor::White));
+        m_sinSolucion->setPalette(pal);
+        QFont bold = m_sinSolucion->font();
+        bold.setBold(true);
+        m_sinSolucion->setFont(bold);
+    }
+    m_sinSolucion->hide();
+    layout->addWidget(m_sinSolucion);
     layout->addWidget(m_flexProd, 3);
     connect(m_flexProd, &QTableView::doubleClicked, this,
             [this](const QModelIndex& i) { openEditor(m_flexProd, i.row(), i.column()); });
@@ -460,6 +477,10 @@ void WorkspaceScreen::buildMenu(QMenuBar* bar)
     add(formula, QStringLiteral("mnuComposicion"), QStringLiteral("Composición de la fórmula"),
         [this] { cmdComposicion(); });
     add(formula, QStringLiteral("mnuanalisis"), QStringLiteral("Análisis de resultados"), [this] { cmdAnalisis(); });
+    add(formula, QStringLiteral("mnuDiagnostico"), QStringLiteral("Diagnóstico de la fórmula"),
+        [this] { cmdDiagnostico(); });
+    m_mnuDiagnostico = formula->actions().constLast();
+    m_mnuDiagnostico->setEnabled(false);
     formula->addSeparator();
     // The entries name the step they undo or redo ("Deshacer Formular Mínimo Costo").
     QUndoStack& history = m_ws.document().history();
@@ -535,6 +556,7 @@ void WorkspaceScreen::follow(FormulaDocument::Changes what)
 {
     using D = FormulaDocument;
     if (what & D::Header) renderHeader();
+    if (what & (D::Solution | D::Analysis | D::Ingredients)) renderSolution();
     if (what & D::Bases) setBasisOptions();
     if (what & D::BatchField) renderQuantity();
     if (what & (D::Totals | D::Ingredients | D::IngredientRow)) renderTotals();
@@ -568,6 +590,14 @@ void WorkspaceScreen::render()
         if (!grid->currentIndex().isValid() && grid->model()->rowCount() > 0)
             grid->setCurrentIndex(grid->model()->index(0, 1));
     renderTotals();
+    renderSolution();
+}
+
+void WorkspaceScreen::renderSolution()
+{
+    const FormulaDocument& doc = m_ws.document();
+    m_sinSolucion->setVisible(doc.approximate());
+    m_mnuDiagnostico->setEnabled(doc.withoutSolution());
 }
 
 void WorkspaceScreen::renderHeader()
@@ -852,6 +882,7 @@ void WorkspaceScreen::cmdFormular()
                                     this);
         aportes.exec();
     }
+    if (run.withoutSolution) cmdDiagnostico();
 }
 
 void WorkspaceScreen::cmdCancelar()
@@ -867,6 +898,11 @@ void WorkspaceScreen::cmdCancelar()
 void WorkspaceScreen::cmdImprimir()
 {
     if (!endEdits()) return;
+    if (m_ws.document().approximate()) {
+        m_messages.error(FormulationService::approximateSentence() +
+                         QStringLiteral(" No se puede imprimir ni exportar."));
+        return;
+    }
     m_services.print(this, FormulaReport::from(m_ws.formula(), m_ws.totals(), m_ws.totalsShown(), false,
                                                m_ctx.gSepDecimal, QDate::currentDate()));
 }
@@ -876,6 +912,9 @@ bool WorkspaceScreen::cmdGrabar()
     // The header screen is handed the batch as shown, typed or not.
     if (!endCellEdit() || !leaveQuantity(true)) return false;
     if (!m_services.askHeader) return false;
+    if (m_ws.document().approximate() &&
+        !m_messages.askNoByDefault(FormulationService::approximateSentence() + QStringLiteral(" ¿Desea grabarla igual?")))
+        return false;
     const Formula& f = m_ws.formula();
     const auto writer = m_services.askHeader(this, {f.header.id, f.cantidad, f.ingredientBasis, f.nutrientBasis});
     if (!writer) return false;
@@ -911,6 +950,11 @@ void WorkspaceScreen::cmdComoIngrediente()
 {
     if (!endEdits()) return;
     hidePopups();
+    if (m_ws.document().approximate()) {
+        m_messages.error(FormulationService::approximateSentence() +
+                         QStringLiteral(" No se puede guardar como ingrediente."));
+        return;
+    }
     AsIngredientScreen screen(m_ctx, m_messages, m_ws.formula(), m_ws.totals(), this);
     screen.exec();
 }
@@ -1003,4 +1047,13 @@ void WorkspaceScreen::cmdAnalisis()
     m_analisis->show();
     m_analisis->raise();
     m_analisis->activateWindow();
+}
+
+void WorkspaceScreen::cmdDiagnostico()
+{
+    if (!m_ws.document().withoutSolution()) return;
+    if (m_diagnostico) m_diagnostico->close();
+    m_diagnostico = new DiagnosisScreen(m_ws.document(), m_messages, m_ctx.gSepDecimal, this);
+    m_diagnostico->setAttribute(Qt::WA_DeleteOnClose);
+    m_diagnostico->open();
 }

@@ -55,6 +55,9 @@ public:
     void updatePrices();
     // "Análisis de Resultados": the sensitivity window, one at a time, beside the grids.
     void cmdAnalisis();
+    // "Diagnóstico de la fórmula": the least change of limits that gives the last formulation a
+    // solution (window-modal; the call returns at once).
+    void cmdDiagnostico();
 
     // Opens the floating editor of a data cell (row in grid order), as a double click does.
     void openEditor(QTableView* grid, int row, int column);
@@ -139,4 +142,9 @@ private:
     bool m_quantityChecking = false;
     bool m_closing = false;
     QPointer<QDialog> m_analisis;
+    // A run without solution: the banner over the grids and the diagnosis.
+    void renderSolution();
+    QLabel* m_sinSolucion = nullptr;
+    QAction* m_mnuDiagnostico = nullptr;
+    QPointer<QDialog> m_diagnostico;
 };

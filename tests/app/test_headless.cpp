@@ -45,6 +45,8 @@ private slots:
     void formulateCompositionTable_data();
     void formulateCompositionTable();
     void formulateSave();
+    void formulateDiagnosis_data();
+    void formulateDiagnosis();
     void formulateAll();
     void formulateAllSaveFails();
     void csvCellsNeverRun();
@@ -821,6 +823,78 @@ void TestHeadless::formulateSave()
              QDate::currentDate().toString(Qt::ISODate));
 }
 
+void TestHeadless::formulateDiagnosis_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("diagnosis");
+    QTest::newRow("optimum") << "" << 0 << false;
+    QTest::newRow("no feasible formula")
+        << "update formula_propiedad set minimo = 2.9, maximo = null where id_propiedad = 2" << 3 << true;
+    QTest::newRow("minimum above maximum") << "update formula_propiedad set minimo = 3.3 where id_propiedad = 2" << 2
+                                           << true;
+    QTest::newRow("unreachable minimum") << "update formula_propiedad set minimo = 60 where id_propiedad = 1" << 2
+                                         << true;
+    QTest::newRow("minimums above the batch")
+        << "update formula_producto set minimo = 60 where id_producto in (1, 3)" << 2 << true;
+    // A refusal no limit move can cure has no diagnosis.
+    QTest::newRow("nutrient without limits")
+        << "update formula_propiedad set minimo = null, maximo = null where id_propiedad = 2" << 2 << false;
+}
+
+// The diagnosis in JSON and as a table; its limits, written into the formula, give an optimum.
+void TestHeadless::formulateDiagnosis()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, status);
+    QFETCH(bool, diagnosis);
+    TempDatabase t;
+    WorkspaceFixture::fill(t.db());
+    if (!setup.isEmpty()) t.db().exec(setup);
+    const Run r = run(formulateArgs(t.path()) + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+    QCOMPARE(r.status, status);
+    const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(root.contains(QStringLiteral("diagnostico")), diagnosis);
+    const Run text = run(formulateArgs(t.path()));
+    QCOMPARE(text.out.contains(QStringLiteral("Diagnóstico de la Fórmula")), diagnosis);
+    if (!diagnosis) return;
+    const QJsonArray moves = root[QStringLiteral("diagnostico")].toArray();
+    QVERIFY(!moves.isEmpty());
+    QVERIFY(root[QStringLiteral("costo_relajado")].isDouble());
+    const QRegularExpression row(
+        QStringLiteral("^  (nutriente|ingrediente) +.+ (mínimo|máximo) +-?\\d+\\.\\d{2,3} +-?\\d+\\.\\d{2,3}$"));
+    const QString table = text.out.mid(text.out.indexOf(QStringLiteral("Diagnóstico de la Fórmula")));
+    const QStringList lines = table.split(u'\n', Qt::SkipEmptyParts);
+    int rows = 0;
+    for (const QString& l : lines) rows += row.match(l).hasMatch() ? 1 : 0;
+    QCOMPARE(rows, moves.size());
+    QVERIFY(table.contains(QStringLiteral("Costo Total con los límites sugeridos: $ ")));
+
+    for (const auto& v : moves) {
+        const QJsonObject m = v.toObject();
+        const QString tipo = m[QStringLiteral("tipo")].toString();
+        const QString limite = m[QStringLiteral("limite")].toString();
+        QVERIFY(tipo == QStringLiteral("nutriente") || tipo == QStringLiteral("ingrediente"));
+        QVERIFY(limite == QStringLiteral("minimo") || limite == QStringLiteral("maximo"));
+        QVERIFY(m[QStringLiteral("id")].isDouble());
+        QVERIFY(!m[QStringLiteral("nombre")].toString().isEmpty());
+        QVERIFY(m[QStringLiteral("actual")].isDouble() || m[QStringLiteral("actual")].isNull());
+        QVERIFY(m[QStringLiteral("sugerido")].isDouble());
+        // Applied as the workspace's "Aplicar" does, then saved.
+        const QString table = tipo == QStringLiteral("nutriente") ? QStringLiteral("formula_propiedad")
+                                                                  : QStringLiteral("formula_producto");
+        const QString key = tipo == QStringLiteral("nutriente") ? QStringLiteral("id_propiedad")
+                                                                : QStringLiteral("id_producto");
+        t.db().exec(QStringLiteral("update %1 set %2 = ? where %3 = ?").arg(table, limite, key),
+                    {m[QStringLiteral("sugerido")].toDouble(), m[QStringLiteral("id")].toInteger()});
+    }
+    const Run again = run(formulateArgs(t.path()) + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+    QVERIFY2(again.status == 0, qPrintable(again.err));
+    const QJsonObject after = QJsonDocument::fromJson(again.out.toUtf8()).object();
+    QVERIFY(qAbs(after[QStringLiteral("totales")].toObject()[QStringLiteral("costo_total")].toDouble() -
+                 root[QStringLiteral("costo_relajado")].toDouble()) < 1e-6);
+}
+
 namespace {
 // A formula of type 1 with the given ingredients (id, minimo, maximo) and nutrient limits.
 void addFormula(Database& db, qint64 id, const QString& code, int version,
@@ -888,6 +962,13 @@ void TestHeadless::formulateAll()
     QVERIFY(byCode[QStringLiteral("R1")][QStringLiteral("costo")].isNull());
     QCOMPARE(byCode[QStringLiteral("S1")][QStringLiteral("version")].toInt(), 1);
     QCOMPARE(byCode[QStringLiteral("S1")][QStringLiteral("estado")].toInt(), 3);
+    // The formula without solution comes with its diagnosis: the maize minimum or the protein minimum.
+    const QJsonArray moves = byCode[QStringLiteral("S1")][QStringLiteral("diagnostico")].toArray();
+    QVERIFY(!moves.isEmpty());
+    for (const auto& m : moves)
+        QVERIFY(m.toObject()[QStringLiteral("limite")].toString() == QStringLiteral("minimo"));
+    QVERIFY(byCode[QStringLiteral("S1")][QStringLiteral("costo_relajado")].isDouble());
+    QVERIFY(!byCode[QStringLiteral("R1")].contains(QStringLiteral("diagnostico")));
     QVERIFY(r.err.contains(QStringLiteral("Fórmula R1 versión 0: Debe ingresar al menos una restricción para los "
                                           "Nutrientes")));
     int optima = 0;
@@ -1077,7 +1158,8 @@ void TestHeadless::exportRefusals_data()
                                  << "update formula_propiedad set maximo = 0.5 where id_propiedad = 2" << "a.xlsx" << 3
                                  << "No es posible cumplir todas las restricciones";
     QTest::newRow("minimums above the batch") << QStringList{QStringLiteral("--formulate")}
-                                              << "update formula_producto set minimo = 80" << "a.csv" << 2 << "";
+                                              << "update formula_producto set minimo = 80" << "a.csv" << 2
+                                              << "Diagnóstico de la Fórmula";
     QTest::newRow("folder missing") << QStringList{} << "" << "no/existe/a.csv" << 1 << "No es posible grabar el archivo";
     QTest::newRow("folder missing, workbook")
         << QStringList{} << "" << "no/existe/a.xlsx" << 1 << "No es posible grabar el archivo";

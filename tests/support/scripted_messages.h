@@ -25,6 +25,11 @@ public:
         shown << Shown{Icon::Question, text, title};
         return answers.isEmpty() ? false : answers.takeFirst();
     }
+    bool askNoByDefault(const QString& text, const QString& title) override
+    {
+        askedNoByDefault << text;
+        return ask(text, title);
+    }
     Answer askYesNoCancel(const QString& text, const QString& title) override
     {
         shown << Shown{Icon::Question, text, title};
@@ -46,12 +51,14 @@ public:
     {
         shown.clear();
         errors.clear();
+        askedNoByDefault.clear();
         answers.clear();
         choices.clear();
     }
 
     QList<Shown> shown;
     QList<ErrorShown> errors;
+    QStringList askedNoByDefault; // questions asked with No as the default answer
     QList<bool> answers;   // Yes = true, consumed in order; No when the script runs out
     QList<Answer> choices; // answers to Yes/No/Cancel questions, in order; Cancel when the script runs out
 };

@@ -192,8 +192,8 @@ void TestWorkspaceCommands::optionsMenu()
     QCOMPARE(entries(opciones), QStringList({"Fórm&ula", "Nu&trientes", "Ingre&dientes", "-", "Sa&lir"}));
     QCOMPARE(entries(s.find<QMenu>("mnuFormula")),
              QStringList({"Formular mínimo costo", "-", "Grabar", "Cancelar", "-", "Guardar como Ingrediente",
-                          "Recalcular Valores", "Composición de la fórmula", "Análisis de resultados", "-",
-                          "Deshacer", "Rehacer"}));
+                          "Recalcular Valores", "Composición de la fórmula", "Análisis de resultados",
+                          "Diagnóstico de la fórmula", "-", "Deshacer", "Rehacer"}));
     QCOMPARE(entries(s.find<QMenu>("mnuNutrientes")), QStringList({"Agregar", "Quitar"}));
     QCOMPARE(entries(s.find<QMenu>("mnuIngredientes")),
              QStringList({"Agregar", "Quitar", "-", "Ver Nutrientes del ingrediente", "-", "Actualizar Materia Seca",
