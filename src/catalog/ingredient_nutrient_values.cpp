@@ -21,7 +21,7 @@ std::vector<NutrientValueRow> IngredientNutrientValues::list(const QString& name
     Statement st(m_db, sql, params);
     std::vector<NutrientValueRow> out;
     while (st.next()) {
-        NutrientValueRow r{st.value(0).toLongLong(), st.value(1).toLongLong(), st.value(2).toString(), std::nullopt};
+        NutrientValueRow r{st.value(0).toLongLong(), st.value(1).toLongLong(), st.value(2).toString(), std::nullopt, QString()};
         if (!st.isNull(3)) r.valor = st.value(3).toDouble();
         r.unidad = st.value(4).toString();
         out.push_back(std::move(r));

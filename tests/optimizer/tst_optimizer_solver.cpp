@@ -20,11 +20,6 @@ Q_DECLARE_METATYPE(SolverOptions)
 
 namespace {
 
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 // A tableau written out row by row; every row has n + m + 2 entries.
 Tableau hand(int n, int m, const std::vector<std::vector<double>>& rows, const std::vector<int>& basis)
 {
