@@ -1098,10 +1098,15 @@ QString writtenTexts(const QString& path)
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/sharedStrings.xml")});
-    unzip.waitForFinished();
-    return QString::fromUtf8(unzip.readAllStandardOutput());
+    QProcess reader;
+    if (path.endsWith(QStringLiteral(".pdf")))
+        reader.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    else
+        reader.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path,
+                                               path.endsWith(QStringLiteral(".docx")) ? QStringLiteral("word/document.xml")
+                                                                                     : QStringLiteral("xl/sharedStrings.xml")});
+    reader.waitForFinished();
+    return QString::fromUtf8(reader.readAllStandardOutput());
 }
 } // namespace
 
@@ -1110,7 +1115,7 @@ void TestHeadless::exportWrites_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("costs");
     QTest::addColumn<bool>("formulate");
-    for (const char* file : {"formula.csv", "formula.CSV", "formula.xlsx"})
+    for (const char* file : {"formula.csv", "formula.CSV", "formula.xlsx", "formula.docx", "formula.pdf"})
         for (bool costs : {false, true})
             for (bool formulate : {false, true})
                 QTest::addRow("%s%s%s", file, costs ? " costs" : "", formulate ? " formulated" : "")
@@ -1124,6 +1129,8 @@ void TestHeadless::exportWrites()
     QFETCH(QString, file);
     QFETCH(bool, costs);
     QFETCH(bool, formulate);
+    if (file.endsWith(QStringLiteral(".pdf")) && QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
     const QString to = t.dir() + u'/' + file;
