@@ -1,4 +1,5 @@
 #include "../register/comparison_fixture.h"
+#include "support/program_run.h"
 #include "support/temp_database.h"
 #include "support/xlsx_reader.h"
 
@@ -29,30 +30,11 @@ private:
 };
 
 namespace {
-struct Run {
-    int status;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
 Run run(const QStringList& args)
 {
-    QProcess p;
-    p.start(QStringLiteral(KORNALIA_EXE), args);
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, QString(), QStringLiteral("did not end")};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-QByteArray fileHash(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                       : QByteArray();
+    return runProgram(QStringLiteral(KORNALIA_EXE), args);
 }
 
 QStringList csvLines(const QString& path)

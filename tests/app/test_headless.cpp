@@ -3,6 +3,7 @@
 #include "common/fixed_width_code.h"
 #include "data/starter_library.h"
 #include "support/database_lock.h"
+#include "support/program_run.h"
 #include "support/temp_database.h"
 
 #include <QJsonArray>
@@ -57,37 +58,10 @@ private slots:
 };
 
 namespace {
-struct Run {
-    int status;
-    QString out;
-    QString err;
-};
-// The program with its own home: a command that wrongly fell back on the default database
-// would create it there, where the tests look for it.
+using Run = ProgramRun;
 Run run(const QStringList& args, const QString& home = QString())
 {
-    QProcess p;
-    if (!home.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        p.setProcessEnvironment(env);
-    }
-    p.start(QStringLiteral(KORNALIA_EXE), args);
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, QString(), QStringLiteral("did not end")};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-QByteArray fileHash(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                       : QByteArray();
+    return runProgram(QStringLiteral(KORNALIA_EXE), args, home);
 }
 
 // Every file under `dir`, with its size and change time.
