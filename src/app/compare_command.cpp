@@ -5,7 +5,7 @@
 #include "data/app_context.h"
 #include "data/db_error.h"
 #include "formula/formula_repository.h"
-#include "register/formula_comparison.h"
+#include "formula/formula_comparison.h"
 #include "reports/comparison_workbook.h"
 
 #include <QRegularExpression>

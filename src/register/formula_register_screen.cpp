@@ -10,7 +10,7 @@
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/db_error.h"
-#include "register/formula_comparison.h"
+#include "formula/formula_comparison.h"
 #include "reports/comparison_workbook.h"
 #include "common/document_opener.h"
 
@@ -365,7 +365,10 @@ void FormulaRegisterScreen::compareFormulas()
     if (!m_comparing) return;
     std::vector<FormulaComparison::Marked> marked;
     for (int r = 0; r < m_grid->rowCount() && r < static_cast<int>(m_rows.size()); ++r)
-        if (isMarked(m_grid, r)) marked.push_back(FormulaComparison::Marked::from(m_rows[static_cast<size_t>(r)]));
+        if (isMarked(m_grid, r)) {
+            const RegisterRow& row = m_rows[static_cast<size_t>(r)];
+            marked.push_back({row.id_formula, row.codigo.trimmed(), row.producto, row.version, row.fecha_Modificacion});
+        }
     if (marked.empty()) return;
     QString path;
     DocumentOpener::Result opened;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "register/formula_comparison.h"
+#include "formula/formula_comparison.h"
 #include "reports/xlsx_book.h"
 
 #include <QChar>

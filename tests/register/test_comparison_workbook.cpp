@@ -1,5 +1,5 @@
 #include "comparison_fixture.h"
-#include "register/formula_comparison.h"
+#include "formula/formula_comparison.h"
 #include "reports/comparison_workbook.h"
 #include "support/temp_database.h"
 #include "support/xlsx_reader.h"

@@ -2,7 +2,7 @@
 #include "../formula/starter_formulas.h"
 #include "formula/formula_math.h"
 #include "formula/formulation_service.h"
-#include "register/formula_comparison.h"
+#include "formula/formula_comparison.h"
 #include "support/temp_database.h"
 
 #include <QtTest>

@@ -9,7 +9,6 @@
 #include <vector>
 
 class Database;
-struct RegisterRow;
 
 // Formulas side by side, from what their last save stored (never formulated again): a summary of each,
 // then every nutrient and every ingredient met in any of them, one row each.
@@ -22,7 +21,6 @@ public:
         QString producto;
         QString version;
         QString fecha_modificacion; // dd/mm/yyyy; empty when never modified
-        static Marked from(const RegisterRow& row);
         static Marked from(const FormulaHeaderData& header);
     };
 

@@ -1,14 +1,8 @@
-#include "register/formula_comparison.h"
+#include "formula/formula_comparison.h"
 
 #include "common/date_format.h"
-#include "register/formula_register.h"
 
 #include <map>
-
-FormulaComparison::Marked FormulaComparison::Marked::from(const RegisterRow& row)
-{
-    return {row.id_formula, row.codigo.trimmed(), row.producto, row.version, row.fecha_Modificacion};
-}
 
 FormulaComparison::Marked FormulaComparison::Marked::from(const FormulaHeaderData& header)
 {
