@@ -39,6 +39,8 @@ XlsxBook ComparisonWorkbook::book(const FormulaComparison& c)
     book.columnWidth(kLabelColumn, 30);
     const int formulas = static_cast<int>(c.formulas.size());
     const int lastColumn = kLabelColumn + FormulaComparison::kCellsPerFormula * formulas;
+    // Each formula's first column holds the bold "Cant.Seca" heading beside "%": room for it and its figures.
+    for (int k = 0; k < formulas; ++k) book.columnWidth(kLabelColumn + 1 + FormulaComparison::kCellsPerFormula * k, 11);
 
     const std::vector<const Row*> rows = rowsOf(c);
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
