@@ -438,9 +438,9 @@ void TestPrintedFormulaReport::longNamesStopBeforeTheFigures()
         QVERIFY(texts.front().text.endsWith(QChar(0x2026)));
         QVERIFY(texts.front().rect.right() < texts[1].rect.left());
     }
-    const PrintedText* name = &line(page, 33).front();
-    QVERIFY(name->text.endsWith(QChar(0x2026)));
-    QVERIFY(name->rect.right() < 160);
+    const PrintedText name = line(page, 33).front();
+    QVERIFY(name.text.endsWith(QChar(0x2026)));
+    QVERIFY(name.rect.right() < 160);
 }
 
 void TestPrintedFormulaReport::placement_data()
