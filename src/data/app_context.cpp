@@ -6,8 +6,6 @@
 #include "data/schema.h"
 #include "data/statement.h"
 
-#include <sqlite3.h>
-
 namespace {
 AppContext::Failure failure(const DbError& e, bool damaged)
 {
@@ -33,7 +31,7 @@ std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const QStr
     } catch (const DbError& e) {
         ctx.m_db.reset();
         // Another program's lock is not damage: it is reported as any failed open.
-        return failure(e, e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB || e.code() == SQLITE_ERROR);
+        return failure(e, e.code() == DbError::Corrupt || e.code() == DbError::NotADatabase || e.code() == DbError::Error);
     }
     try {
         ctx.txtVersion = versionText(*ctx.m_db);
