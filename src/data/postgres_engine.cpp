@@ -21,11 +21,12 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid 
 constexpr qint64 kCreationLock = 0x4b6f726e616c6961LL;
 
 // fold(text) as the file's: decomposed, combining marks dropped, lower case. Immutable, so that an
-// index on fold(column) may use it.
+// index on fold(column) may use it. %1 is the collation lower() follows: the columns compare byte by
+// byte ("C"), under which lower() knows only ASCII letters.
 const char* const kFoldFunction =
     "create function fold(text) returns text language sql immutable strict parallel safe as "
     "$$ select lower(regexp_replace(normalize($1, NFD), "
-    "'[\\u0300-\\u036f\\u1ab0-\\u1aff\\u1dc0-\\u1dff\\u20d0-\\u20ff\\ufe20-\\ufe2f]', '', 'g')) $$";
+    "'[\\u0300-\\u036f\\u1ab0-\\u1aff\\u1dc0-\\u1dff\\u20d0-\\u20ff\\ufe20-\\ufe2f]', '', 'g')%1) $$";
 
 // The change stamp: one counter every write of the nine tables moves inside its own transaction, so
 // that another user's committed change is seen and an uncommitted one is not. A sequence would move
@@ -269,7 +270,12 @@ void PostgresEngine::lockForCreation()
 
 void PostgresEngine::completeSchema()
 {
-    run(QString::fromLatin1(kFoldFunction));
+    // ICU's root collation lowers every alphabet; a server built without ICU lowers by its own default.
+    PostgresStatement icu(*this, QStringLiteral("select count(*) from pg_catalog.pg_collation where collname = ?"));
+    icu.bind(1, QStringLiteral("und-x-icu"));
+    const bool hasIcu = icu.next() && icu.value(0).toLongLong() > 0;
+    run(QString::fromLatin1(kFoldFunction)
+            .arg(hasIcu ? QStringLiteral(" collate \"und-x-icu\"") : QStringLiteral(" collate \"default\"")));
     run(QString::fromLatin1(kCounterTable));
     run(QStringLiteral("insert into kornalia_cambios (contador) values (?)"), {0});
     run(QString::fromLatin1(kCounterFunction));
