@@ -324,6 +324,21 @@ QByteArray PostgresEngine::translate(const QString& sql, int* parameterCount)
     int count = 0;
     const qsizetype n = sql.size();
     auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+    // The file sorts null below every value, the server above: each item of an "order by" says
+    // where its nulls go, as the file has them.
+    int depth = 0;
+    int orderDepth = -1; // the parenthesis depth of the "order by" being read; -1 when none
+    QString previousWord, itemLastWord;
+    auto endItem = [&] {
+        if (orderDepth < 0) return;
+        if (itemLastWord != QLatin1String("first") && itemLastWord != QLatin1String("last")) {
+            qsizetype end = out.size();
+            while (end > 0 && out[end - 1].isSpace()) --end;
+            out.insert(end, itemLastWord == QLatin1String("desc") ? QStringLiteral(" nulls last")
+                                                                   : QStringLiteral(" nulls first"));
+        }
+        itemLastWord.clear();
+    };
     for (qsizetype i = 0; i < n;) {
         const QChar c = sql[i];
         if (c == u'\'' || c == u'"') { // a literal or a quoted name, doubled quotes inside
@@ -358,6 +373,20 @@ QByteArray PostgresEngine::translate(const QString& sql, int* parameterCount)
             while (j < n && isWord(sql[j])) ++j;
             const QString word = sql.mid(i, j - i);
             const QString lower = word.toLower();
+            if (depth == orderDepth && (lower == QLatin1String("limit") || lower == QLatin1String("offset"))) {
+                endItem();
+                orderDepth = -1;
+            }
+            if (depth == orderDepth) itemLastWord = lower;
+            if (lower == QLatin1String("by") && previousWord == QLatin1String("order")) {
+                orderDepth = depth;
+                itemLastWord.clear();
+                out += word;
+                previousWord = lower;
+                i = j;
+                continue;
+            }
+            previousWord = lower;
             if (lower == QLatin1String("like"))
                 out += QStringLiteral("ilike"); // the file's like ignores case
             else if (tableDefinition && tableTypes.contains(lower))
@@ -366,10 +395,18 @@ QByteArray PostgresEngine::translate(const QString& sql, int* parameterCount)
                 out += word;
             i = j;
         } else {
+            if (c == u',' && depth == orderDepth) endItem();
+            if (c == u')' && depth == orderDepth) {
+                endItem();
+                orderDepth = -1;
+            }
+            if (c == u'(') ++depth;
+            if (c == u')') --depth;
             out += c;
             ++i;
         }
     }
+    endItem();
     if (parameterCount) *parameterCount = count;
     return out.toUtf8();
 }

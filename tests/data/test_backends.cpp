@@ -42,6 +42,8 @@ private slots:
     void foldSearch();
     void nameOrderIgnoresCaseAndAccents_data();
     void nameOrderIgnoresCaseAndAccents();
+    void nullsSortBelowValues_data();
+    void nullsSortBelowValues();
     void codesCompareByteForByte_data();
     void codesCompareByteForByte();
     void changeStampFollowsCommittedWrites_data();
@@ -127,6 +129,16 @@ void TestBackends::translatesForTheServer_data()
     QTest::newRow("types only in table definitions") << "select text, real from t" << "select text, real from t" << 0;
     QTest::newRow("function bodies kept") << "create function f() returns int as $$ select ? $$"
                                           << "create function f() returns int as $$ select ? $$" << 0;
+    QTest::newRow("nulls sorted as the file sorts them")
+        << "select a from t order by f(a, b) desc, b, c DESC limit ?"
+        << "select a from t order by f(a, b) desc nulls last, b nulls first, c DESC nulls last limit $1" << 1;
+    QTest::newRow("order by inside parentheses")
+        << "select (select x from u order by x desc limit 1) from t where y in (select y from v order by y)"
+        << "select (select x from u order by x desc nulls last limit 1) from t where y in (select y from v order by "
+           "y nulls first)"
+        << 0;
+    QTest::newRow("nulls order given kept") << "select a from t order by a nulls last"
+                                            << "select a from t order by a nulls last" << 0;
     QTest::newRow("comments kept") << "select ? -- why?\n, ?" << "select $1 -- why?\n, $2" << 2;
 }
 
@@ -421,6 +433,29 @@ void TestBackends::nameOrderIgnoresCaseAndAccents()
         actual << row[0].toString();
     // Ties after folding go by the exact text, byte for byte: "M" before "m".
     QCOMPARE(actual, (QStringList{"Álamo", "avena", "Maiz", "maíz", "Zanahoria"}));
+}
+
+void TestBackends::nullsSortBelowValues_data()
+{
+    backends();
+}
+
+// The register lists the newest change first and formulas without a date last, on both.
+void TestBackends::nullsSortBelowValues()
+{
+    QFETCH(QString, backend);
+    FRESH_OR_SKIP(db, backend);
+    const QVariantList dates{QStringLiteral("2024-01-05"), QVariant(), QStringLiteral("2024-03-01")};
+    for (int i = 0; i < dates.size(); ++i)
+        db->exec(QStringLiteral("insert into formulas (id_formula, fecha_modificacion) values (?, ?)"), {i + 1, dates[i]});
+    auto ids = [&](const QString& order) {
+        QList<qint64> out;
+        for (const auto& row : db->rows(QStringLiteral("select id_formula from formulas order by ") + order))
+            out << row[0].toLongLong();
+        return out;
+    };
+    QCOMPARE(ids(QStringLiteral("fecha_modificacion desc, id_formula desc")), (QList<qint64>{3, 1, 2}));
+    QCOMPARE(ids(QStringLiteral("fecha_modificacion")), (QList<qint64>{2, 1, 3}));
 }
 
 void TestBackends::codesCompareByteForByte_data()
