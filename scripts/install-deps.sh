@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev
-      libsqlcipher-dev libglpk-dev coinor-libclp-dev libxlsxwriter-dev libminizip-dev zlib1g-dev unzip
+      libsqlcipher-dev libpq-dev postgresql libglpk-dev coinor-libclp-dev libxlsxwriter-dev libminizip-dev zlib1g-dev unzip
       fonts-dejavu-core qttranslations5-l10n poppler-utils)
 missing=()
 for p in "${pkgs[@]}"; do

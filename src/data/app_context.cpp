@@ -6,8 +6,6 @@
 #include "data/schema.h"
 #include "data/statement.h"
 
-#include <sqlite3.h>
-
 namespace {
 AppContext::Failure failure(const DbError& e, bool damaged)
 {
@@ -20,11 +18,26 @@ AppContext::Failure failure(const DbError& e, bool damaged)
 std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const QString& path, Database::OpenMode mode,
                                                      const QLocale& locale, const Database::Populate& populate)
 {
+    return start(
+        ctx, [&] { return std::make_unique<Database>(path, mode, Database::defaultKey(), populate); }, locale);
+}
+
+std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const Database::Server& server,
+                                                     Database::OpenMode mode, const QLocale& locale,
+                                                     const Database::Populate& populate)
+{
+    return start(ctx, [&] { return std::make_unique<Database>(server, mode, populate); }, locale);
+}
+
+std::optional<AppContext::Failure> AppContext::start(AppContext& ctx,
+                                                     const std::function<std::unique_ptr<Database>()>& open,
+                                                     const QLocale& locale)
+{
     const auto sep = detectDecimalSeparator(locale);
     if (!sep) return Failure{Messages::Icon::Error, QStringLiteral("El separador decimal no es válido."), false, 0, {}};
     ctx.gSepDecimal = *sep;
     try {
-        ctx.m_db = std::make_unique<Database>(path, mode, Database::defaultKey(), populate);
+        ctx.m_db = open();
     } catch (const DbError& e) {
         return failure(e, false);
     }
@@ -33,7 +46,7 @@ std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const QStr
     } catch (const DbError& e) {
         ctx.m_db.reset();
         // Another program's lock is not damage: it is reported as any failed open.
-        return failure(e, e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB || e.code() == SQLITE_ERROR);
+        return failure(e, e.code() == DbError::Corrupt || e.code() == DbError::NotADatabase || e.code() == DbError::Error);
     }
     try {
         ctx.txtVersion = versionText(*ctx.m_db);

@@ -6,6 +6,7 @@
 #include <QChar>
 #include <QLocale>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,12 @@ public:
                                         const QLocale& locale = QLocale::system(),
                                         const Database::Populate& populate = {});
 
+    // The same start on a PostgreSQL server: a server database without tables gets them, as a new
+    // file does.
+    static std::optional<Failure> start(AppContext& ctx, const Database::Server& server, Database::OpenMode mode,
+                                        const QLocale& locale = QLocale::system(),
+                                        const Database::Populate& populate = {});
+
     static QString versionText(Database& db);
 
     Database& conn() { return *m_db; }
@@ -51,5 +58,7 @@ public:
     QString txtVersion = QStringLiteral("0.00.0");
 
 private:
+    static std::optional<Failure> start(AppContext& ctx, const std::function<std::unique_ptr<Database>()>& open,
+                                        const QLocale& locale);
     std::unique_ptr<Database> m_db;
 };

@@ -1,39 +1,15 @@
 #include "data/database.h"
 
 #include "data/db_error.h"
+#include "data/postgres_engine.h"
 #include "data/schema.h"
+#include "data/sqlcipher_engine.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QThread>
-#include <sqlite3.h>
-
-#include <algorithm>
-
-namespace {
-
-// fold(text): lower case without accents, so that "maiz" finds "Maíz".
-void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const auto* raw = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    QString s = QString::fromUtf8(raw).normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(s.size());
-    for (QChar c : s)
-        if (c.category() != QChar::Mark_NonSpacing) out += c;
-    const QByteArray utf8 = out.toCaseFolded().toUtf8();
-    sqlite3_result_text(ctx, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
-}
-
-} // namespace
 
 QString Database::defaultPath()
 {
@@ -42,104 +18,59 @@ QString Database::defaultPath()
     return QDir(dir).filePath(fileName());
 }
 
-Database::Database(const QString& path, OpenMode mode, const QByteArray& key, const Populate& populate) : m_path(path)
+Database::Database(const QString& path, OpenMode mode, const QByteArray& key, const Populate& populate)
+    : m_kind(Engine::SqlCipher), m_path(path)
 {
     QFileInfo info(path);
     const bool missing = !info.exists() || (info.isFile() && info.size() == 0);
     if (missing && mode != OpenMode::CreateIfMissing)
-        throw DbError(SQLITE_CANTOPEN, QStringLiteral("No existe el archivo de base de datos: %1").arg(path));
+        throw DbError(DbError::CantOpen, QStringLiteral("No existe el archivo de base de datos: %1").arg(path));
     if (missing) QDir().mkpath(info.absolutePath());
-
-    const int flags =
-        mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (missing ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        DbError err(rc, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"));
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw err;
-    }
-    sqlite3_extended_result_codes(m_db, 0);
-    sqlite3_busy_handler(m_db, &Database::busy, this);
-    if (!key.isEmpty()) {
-        rc = sqlite3_key(m_db, key.constData(), key.size());
-        if (rc != SQLITE_OK) {
-            DbError err(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
-            sqlite3_close(m_db);
-            m_db = nullptr;
-            throw err;
-        }
-    }
-    bool empty = false;
-    try {
-        // Reading the catalogue proves the key before anything is written.
-        empty = scalar(QStringLiteral("select count(*) from sqlite_master")).toLongLong() == 0;
-        if (empty && mode != OpenMode::CreateIfMissing)
-            throw DbError(SQLITE_CANTOPEN, QStringLiteral("La base de datos no tiene tablas: %1").arg(path));
-    } catch (...) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw;
-    }
-    sqlite3_create_function(m_db, "fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr,
-                            nullptr);
-    if (empty) {
-        try {
-            Transaction tx(*this);
-            // Another start may have created it while this one waited for the write lock.
-            if (scalar(QStringLiteral("select count(*) from sqlite_master")).toLongLong() == 0) {
-                Schema::create(*this);
-                if (populate) populate(*this);
-                m_created = true;
-            }
-            tx.commit();
-        } catch (...) {
-            sqlite3_close(m_db);
-            m_db = nullptr;
-            throw;
-        }
-    }
+    m_engine = std::make_unique<SqlCipherEngine>(path, mode == OpenMode::ReadOnly, missing, key);
+    m_engine->setBusyTimeout(kBusyTimeoutMs);
+    createIfEmpty(mode, populate);
 }
 
-Database::~Database()
+Database::Database(const Server& server, OpenMode mode, const Populate& populate)
+    : m_kind(Engine::PostgreSql), m_path(server.uri)
 {
-    if (m_db) sqlite3_close(m_db);
+    m_engine = std::make_unique<PostgresEngine>(server.uri, mode == OpenMode::ReadOnly);
+    m_engine->setBusyTimeout(kBusyTimeoutMs);
+    createIfEmpty(mode, populate);
 }
+
+void Database::createIfEmpty(OpenMode mode, const Populate& populate)
+{
+    if (!m_engine->empty()) return;
+    if (mode != OpenMode::CreateIfMissing)
+        throw DbError(DbError::CantOpen, QStringLiteral("La base de datos no tiene tablas: %1").arg(m_path));
+    Transaction tx(*this);
+    m_engine->lockForCreation();
+    // Another start may have created it while this one waited for the write lock.
+    if (m_engine->empty()) {
+        Schema::create(*this);
+        m_engine->completeSchema();
+        if (populate) populate(*this);
+        m_created = true;
+    }
+    tx.commit();
+}
+
+Database::~Database() = default;
 
 void Database::setBusyTimeout(int ms)
 {
-    m_busyTimeoutMs = ms;
+    m_engine->setBusyTimeout(ms);
 }
 
-namespace {
-qint64 monotonicMs()
+void Database::setWaitObserver(WaitObserver observer)
 {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer c;
-        c.start();
-        return c;
-    }();
-    return clock.elapsed();
-}
-} // namespace
-
-int Database::busy(void* self, int count)
-{
-    auto* db = static_cast<Database*>(self);
-    if (count == 0 || db->m_waitStarted < 0) db->m_waitStarted = monotonicMs();
-    const qint64 waited = monotonicMs() - db->m_waitStarted;
-    if (waited >= db->m_busyTimeoutMs) return 0; // give up: the statement reports the lock
-    // Short steps, so that the other program's commit is seen soon and the windows stay painted.
-    QThread::msleep(static_cast<unsigned long>(std::min<qint64>(20, db->m_busyTimeoutMs - waited)));
-    if (db->m_waitObserver) db->m_waitObserver(static_cast<int>(monotonicMs() - db->m_waitStarted));
-    return 1;
+    m_engine->setWaitObserver(std::move(observer));
 }
 
-void Database::waitOver()
+bool Database::inTransaction()
 {
-    if (m_waitStarted < 0) return;
-    m_waitStarted = -1;
-    if (m_waitObserver) m_waitObserver(-1);
+    return m_engine->inTransaction();
 }
 
 QString Database::readOnlyReason(bool fileWritable, bool folderWritable)
@@ -150,26 +81,12 @@ QString Database::readOnlyReason(bool fileWritable, bool folderWritable)
     return QString();
 }
 
-void Database::fail(int rc) const
-{
-    const QString text = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
-    QString reason;
-    // A write refused by the system: say which of the file and its folder stands in the way.
-    if (rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN || rc == SQLITE_IOERR) {
-        const QFileInfo file(m_path);
-        reason = readOnlyReason(file.isWritable(), QFileInfo(file.absolutePath()).isWritable());
-        if (reason.isEmpty() && rc == SQLITE_READONLY)
-            reason = QStringLiteral("La base de datos no se puede grabar: se abrió sólo para consulta.");
-    }
-    throw DbError(rc, text, reason);
-}
-
 int Database::exec(const QString& sql, const QVariantList& params)
 {
     Statement st(*this, sql, params);
     while (st.next()) {
     }
-    return sqlite3_changes(m_db);
+    return st.changes();
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params)
@@ -200,6 +117,5 @@ qint64 Database::newKey(const QString& table, const QString& column)
 
 std::pair<qint64, qint64> Database::changeStamp()
 {
-    // data_version moves with other connections' commits, total_changes with this connection's writes.
-    return {scalar(QStringLiteral("pragma data_version")).toLongLong(), sqlite3_total_changes(m_db)};
+    return m_engine->changeStamp();
 }

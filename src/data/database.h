@@ -4,15 +4,18 @@
 #include <QVariant>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
-struct sqlite3;
+class DatabaseEngine;
 class Statement;
 
-// The one encrypted connection. Every value reaches SQL as a bound parameter.
+// The one connection: the encrypted file or a PostgreSQL server. Every value reaches SQL as a bound
+// parameter; the features write one SQL for both, and what differs lives in the engine.
 class Database {
 public:
+    enum class Engine { SqlCipher, PostgreSql };
     // ReadOnly: an existing file, opened so that nothing can be written to it (inspection).
     enum class OpenMode { ExistingOnly, CreateIfMissing, ReadOnly };
     // What a new database receives besides the schema and its first rows, in the same transaction.
@@ -32,25 +35,33 @@ public:
     // A file with no tables at all (such a creation killed before it committed) counts as missing.
     // Throws DbError; a file that cannot be decrypted with the key is refused without being written.
     Database(const QString& path, OpenMode mode, const QByteArray& key = defaultKey(), const Populate& populate = {});
+    // A PostgreSQL server by a libpq connection string or URI (postgresql://user@host:port/name). A
+    // database without tables is created as a new file is, when allowed; ReadOnly makes every
+    // transaction read-only. Throws DbError.
+    struct Server {
+        QString uri;
+    };
+    Database(const Server& server, OpenMode mode, const Populate& populate = {});
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // The file's path, or the server's connection string.
     QString path() const { return m_path; }
+    Engine engine() const { return m_kind; }
     bool wasCreated() const { return m_created; }
-    sqlite3* handle() const { return m_db; }
     void setBusyTimeout(int ms);
     // Told while a statement waits for another program's lock: the milliseconds waited so far, every
     // few milliseconds, then -1 once the statement goes on or gives up. The windowed program shows the
     // wait and keeps its windows painted from here; nothing may use this connection from inside it.
     using WaitObserver = std::function<void(int waitedMs)>;
-    void setWaitObserver(WaitObserver observer) { m_waitObserver = std::move(observer); }
+    void setWaitObserver(WaitObserver observer);
 
     // Why a write failed, in Spanish, when the file or its folder cannot be written; empty otherwise.
     static QString readOnlyReason(bool fileWritable, bool folderWritable);
 
-    // Changes whenever this connection or another program has written to the file since: what was read
-    // before the same stamp is still what the file holds.
+    // Changes whenever this connection or another program has written to the database since: what was
+    // read before the same stamp is still what the database holds.
     std::pair<qint64, qint64> changeStamp();
 
     // Runs a statement that returns no rows; returns the number of rows changed.
@@ -65,16 +76,15 @@ public:
 
     static QByteArray defaultKey() { return QByteArrayLiteral("trigo318"); }
 
+    // Inside a transaction (or a savepoint of one).
+    bool inTransaction();
+    DatabaseEngine& engineImpl() { return *m_engine; }
+
 private:
-    void fail(int rc) const;
-    static int busy(void* self, int count);
-    // Called after every call into the engine that may have waited for a lock.
-    void waitOver();
-    sqlite3* m_db = nullptr;
+    // The tables, their first rows and `populate` for a database without tables, or its refusal.
+    void createIfEmpty(OpenMode mode, const Populate& populate);
+    std::unique_ptr<DatabaseEngine> m_engine;
+    Engine m_kind;
     QString m_path;
     bool m_created = false;
-    int m_busyTimeoutMs = kBusyTimeoutMs;
-    qint64 m_waitStarted = -1; // ms on the monotonic clock when the current wait began; -1 when none
-    WaitObserver m_waitObserver;
-    friend class Statement;
 };

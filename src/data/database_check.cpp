@@ -7,7 +7,6 @@
 
 #include <QFileInfo>
 #include <QStringList>
-#include <sqlite3.h>
 
 void DatabaseCheck::requireTables(Database& db)
 {
@@ -18,6 +17,8 @@ void DatabaseCheck::requireTables(Database& db)
 
 void DatabaseCheck::quickCheck(Database& db)
 {
+    // A server keeps its own pages whole; there is no file here to check.
+    if (db.engine() != Database::Engine::SqlCipher) return;
     Statement st(db, QStringLiteral("pragma quick_check"));
     QStringList problems;
     while (st.next()) {
@@ -28,13 +29,14 @@ void DatabaseCheck::quickCheck(Database& db)
     // The first lines tell what is wrong; a badly damaged file lists every page after them.
     constexpr int kShown = 4;
     if (problems.size() > kShown) problems = problems.mid(0, kShown) << QStringLiteral("...");
-    if (!problems.isEmpty()) throw DbError(SQLITE_CORRUPT, problems.join(u'\n'));
+    if (!problems.isEmpty()) throw DbError(DbError::Corrupt, problems.join(u'\n'));
 }
 
 void DatabaseCheck::verify(Database& db)
 {
     requireTables(db);
-    if (QFileInfo(db.path()).size() <= kQuickCheckLimitBytes) quickCheck(db);
+    if (db.engine() == Database::Engine::SqlCipher && QFileInfo(db.path()).size() <= kQuickCheckLimitBytes)
+        quickCheck(db);
 }
 
 std::vector<std::pair<QString, qint64>> DatabaseCheck::rowCounts(Database& db)

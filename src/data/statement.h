@@ -2,9 +2,10 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 class Database;
-struct sqlite3_stmt;
+class EngineStatement;
 
 // A prepared statement with bound parameters; rows keep null as null (an invalid QVariant).
 class Statement {
@@ -17,6 +18,7 @@ public:
     void bind(int index, const QVariant& value); // 1-based
     // Steps to the next row; false at the end. Throws DbError on failure.
     bool next();
+    // Back to before the first row, the bound values kept.
     void reset();
 
     int columnCount() const;
@@ -24,8 +26,9 @@ public:
     QVariant value(int i) const;
     QVariant value(const QString& name) const;
     bool isNull(int i) const;
+    // Rows written by the last run.
+    int changes() const;
 
 private:
-    Database& m_db;
-    sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<EngineStatement> m_impl;
 };

@@ -1,14 +1,11 @@
 #include "data/transaction.h"
 
 #include "data/database.h"
+#include "data/database_engine.h"
 
-#include <sqlite3.h>
-
-Transaction::Transaction(Database& db) : m_db(db), m_nested(!sqlite3_get_autocommit(db.handle()))
+Transaction::Transaction(Database& db) : m_db(db), m_nested(db.inTransaction())
 {
-    // "immediate" takes the write lock at once, so the busy timeout applies here and never to a
-    // deadlock between two readers that both want to write.
-    m_db.exec(m_nested ? QStringLiteral("savepoint nested") : QStringLiteral("begin immediate"));
+    m_db.exec(m_nested ? QStringLiteral("savepoint nested") : db.engineImpl().beginSql());
 }
 
 Transaction::~Transaction()

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <utility>
+
+// One engine's side of a prepared statement: bound parameters, rows with null as an invalid QVariant.
+// Failures throw DbError with the engine's code and text.
+class EngineStatement {
+public:
+    virtual ~EngineStatement() = default;
+    virtual void bind(int index, const QVariant& value) = 0; // 1-based
+    virtual bool next() = 0;
+    virtual void reset() = 0;
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int i) const = 0;
+    virtual QVariant value(int i) const = 0;
+    virtual bool isNull(int i) const = 0;
+    // Rows written by the statement's last run.
+    virtual int changes() const = 0;
+};
+
+// What differs between the embedded file and a server: the connection, the dialect, the change stamp.
+// Features see only Database, Statement and Transaction.
+class DatabaseEngine {
+public:
+    using WaitObserver = std::function<void(int waitedMs)>;
+
+    virtual ~DatabaseEngine() = default;
+    virtual std::unique_ptr<EngineStatement> prepare(const QString& sql) = 0;
+    virtual bool inTransaction() = 0;
+    // Opens an outermost transaction that will write.
+    virtual QString beginSql() const = 0;
+    // True when the database holds no tables at all.
+    virtual bool empty() = 0;
+    // Keeps two starts from creating the same new database at once; inside the creating transaction.
+    virtual void lockForCreation() {}
+    // What the server needs beside the tables (its fold function, the change counter); inside the
+    // creating transaction, after the schema.
+    virtual void completeSchema() {}
+    virtual std::pair<qint64, qint64> changeStamp() = 0;
+    virtual void setBusyTimeout(int ms) = 0;
+    virtual void setWaitObserver(WaitObserver observer) = 0;
+};
