@@ -131,64 +131,78 @@ std::optional<qint64> CommandLine::formulaVersion(const QString& v, QString& err
 
 namespace {
 
-void parseFormulate(Reader& r, CommandLine& cl)
+// Reads a command's options: flags (no value) and options with a value, each at most once; anything else
+// is refused. Returns the options seen; stops at the first error, or at "--help" (which ends the line).
+template <class OnFlag, class OnValue>
+QStringList readOptions(Reader& r, CommandLine& cl, const QStringList& flags, const QStringList& valued, OnFlag onFlag,
+                        OnValue onValue)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    CommandLine::Formulate& f = cl.formulate;
     QStringList seen;
     while (!r.atEnd() && cl.error.isEmpty()) {
         const QString opt = r.name();
         if (isHelp(r.current())) {
             cl.help = endsLine(r, cl.error);
-            return;
+            return seen;
         }
-        if (opt == QStringLiteral("--save") || opt == QStringLiteral("--all")) {
+        if (flags.contains(opt)) {
             if (r.hasJoinedValue()) {
                 cl.error = QStringLiteral("%1 no admite un valor").arg(opt);
-                return;
+                return seen;
             }
-            if (!once(seen, opt, cl.error)) return;
-            (opt == QStringLiteral("--save") ? f.save : f.all) = true;
+            if (!once(seen, opt, cl.error)) return seen;
+            onFlag(opt);
             r.skip();
             continue;
         }
-        const bool known = opt == QStringLiteral("--type") || opt == QStringLiteral("--code") ||
-                           opt == QStringLiteral("--version") || opt == QStringLiteral("--quantity") ||
-                           opt == QStringLiteral("--format") || opt == QStringLiteral("--price-curve");
-        if (!known) {
+        if (!valued.contains(opt)) {
             cl.error = extraArgument(r.current());
-            return;
+            return seen;
         }
-        if (!once(seen, opt, cl.error)) return;
+        if (!once(seen, opt, cl.error)) return seen;
         const QString v = r.value(cl.error);
-        if (!cl.error.isEmpty()) return;
-        if (opt == QStringLiteral("--type")) {
-            f.type = CommandLine::formulaType(v, cl.error);
-        } else if (opt == QStringLiteral("--code")) {
-            f.code = v;
-        } else if (opt == QStringLiteral("--version")) {
-            f.version = CommandLine::formulaVersion(v, cl.error);
-        } else if (opt == QStringLiteral("--quantity")) {
-            f.quantity = quantity(v, cl.error);
-        } else if (opt == QStringLiteral("--price-curve")) {
-            bool ok = false;
-            const qint64 n = v.toLongLong(&ok);
-            if (!digits.match(v).hasMatch() || !ok || n < 1)
-                cl.error = QStringLiteral("--price-curve debe ser el número de un ingrediente: %1").arg(v);
-            else
-                f.priceCurve = n;
-        } else if (opt == QStringLiteral("--format")) {
-            if (v == QStringLiteral("text"))
-                f.format = CommandLine::Format::Text;
-            else if (v == QStringLiteral("csv"))
-                f.format = CommandLine::Format::Csv;
-            else if (v == QStringLiteral("json"))
-                f.format = CommandLine::Format::Json;
-            else
-                cl.error = QStringLiteral("--format debe ser text, csv o json: %1").arg(v);
-        }
+        if (!cl.error.isEmpty()) return seen;
+        onValue(opt, v);
     }
-    if (!cl.error.isEmpty()) return;
+    return seen;
+}
+
+void parseFormulate(Reader& r, CommandLine& cl)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    CommandLine::Formulate& f = cl.formulate;
+    const QStringList seen = readOptions(
+        r, cl, {QStringLiteral("--save"), QStringLiteral("--all")},
+        {QStringLiteral("--type"), QStringLiteral("--code"), QStringLiteral("--version"), QStringLiteral("--quantity"),
+         QStringLiteral("--format"), QStringLiteral("--price-curve")},
+        [&](const QString& opt) { (opt == QStringLiteral("--save") ? f.save : f.all) = true; },
+        [&](const QString& opt, const QString& v) {
+            if (opt == QStringLiteral("--type")) {
+                f.type = CommandLine::formulaType(v, cl.error);
+            } else if (opt == QStringLiteral("--code")) {
+                f.code = v;
+            } else if (opt == QStringLiteral("--version")) {
+                f.version = CommandLine::formulaVersion(v, cl.error);
+            } else if (opt == QStringLiteral("--quantity")) {
+                f.quantity = quantity(v, cl.error);
+            } else if (opt == QStringLiteral("--price-curve")) {
+                bool ok = false;
+                const qint64 n = v.toLongLong(&ok);
+                if (!digits.match(v).hasMatch() || !ok || n < 1)
+                    cl.error = QStringLiteral("--price-curve debe ser el número de un ingrediente: %1").arg(v);
+                else
+                    f.priceCurve = n;
+            } else if (opt == QStringLiteral("--format")) {
+                if (v == QStringLiteral("text"))
+                    f.format = CommandLine::Format::Text;
+                else if (v == QStringLiteral("csv"))
+                    f.format = CommandLine::Format::Csv;
+                else if (v == QStringLiteral("json"))
+                    f.format = CommandLine::Format::Json;
+                else
+                    cl.error = QStringLiteral("--format debe ser text, csv o json: %1").arg(v);
+            }
+        });
+    if (!cl.error.isEmpty() || cl.help) return;
     if (!seen.contains(QStringLiteral("--type"))) {
         cl.error = QStringLiteral("Falta --type");
     } else if (f.all) {
@@ -211,45 +225,24 @@ void parseExport(Reader& r, CommandLine& cl)
     static const QRegularExpression ending(QStringLiteral("\\.(pdf|docx|xlsx|csv)$"),
                                            QRegularExpression::CaseInsensitiveOption);
     CommandLine::Export& e = cl.exportOptions;
-    QStringList seen;
-    while (!r.atEnd() && cl.error.isEmpty()) {
-        const QString opt = r.name();
-        if (isHelp(r.current())) {
-            cl.help = endsLine(r, cl.error);
-            return;
-        }
-        if (opt == QStringLiteral("--costs") || opt == QStringLiteral("--formulate")) {
-            if (r.hasJoinedValue()) {
-                cl.error = QStringLiteral("%1 no admite un valor").arg(opt);
-                return;
+    const QStringList seen = readOptions(
+        r, cl, {QStringLiteral("--costs"), QStringLiteral("--formulate")},
+        {QStringLiteral("--type"), QStringLiteral("--code"), QStringLiteral("--version"), QStringLiteral("--to")},
+        [&](const QString& opt) { (opt == QStringLiteral("--costs") ? e.costs : e.formulate) = true; },
+        [&](const QString& opt, const QString& v) {
+            if (opt == QStringLiteral("--type")) {
+                e.type = CommandLine::formulaType(v, cl.error);
+            } else if (opt == QStringLiteral("--code")) {
+                e.code = v;
+            } else if (opt == QStringLiteral("--version")) {
+                e.version = CommandLine::formulaVersion(v, cl.error);
+            } else if (opt == QStringLiteral("--to")) {
+                if (!ending.match(v).hasMatch())
+                    cl.error = QStringLiteral("--to debe terminar en .pdf, .docx, .xlsx o .csv: %1").arg(v);
+                e.to = v;
             }
-            if (!once(seen, opt, cl.error)) return;
-            (opt == QStringLiteral("--costs") ? e.costs : e.formulate) = true;
-            r.skip();
-            continue;
-        }
-        const bool known = opt == QStringLiteral("--type") || opt == QStringLiteral("--code") ||
-                           opt == QStringLiteral("--version") || opt == QStringLiteral("--to");
-        if (!known) {
-            cl.error = extraArgument(r.current());
-            return;
-        }
-        if (!once(seen, opt, cl.error)) return;
-        const QString v = r.value(cl.error);
-        if (!cl.error.isEmpty()) return;
-        if (opt == QStringLiteral("--type")) {
-            e.type = CommandLine::formulaType(v, cl.error);
-        } else if (opt == QStringLiteral("--code")) {
-            e.code = v;
-        } else if (opt == QStringLiteral("--version")) {
-            e.version = CommandLine::formulaVersion(v, cl.error);
-        } else if (opt == QStringLiteral("--to")) {
-            if (!ending.match(v).hasMatch())
-                cl.error = QStringLiteral("--to debe terminar en .pdf, .docx, .xlsx o .csv: %1").arg(v);
-            e.to = v;
-        }
-    }
-    if (!cl.error.isEmpty()) return;
+        });
+    if (!cl.error.isEmpty() || cl.help) return;
     for (const QString& needed : {QStringLiteral("--type"), QStringLiteral("--code"), QStringLiteral("--to")})
         if (!seen.contains(needed)) {
             cl.error = QStringLiteral("Falta %1").arg(needed);

@@ -1,10 +1,40 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <variant>
+
+// A bound value as every engine stores it: no value (also an invalid date), a whole number, a real, or
+// text (a date as ISO text).
+using BoundValue = std::variant<std::monostate, qint64, double, QByteArray>;
+
+inline BoundValue boundValue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) return std::monostate();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        return static_cast<qint64>(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QDate:
+        if (!value.toDate().isValid()) return std::monostate();
+        return value.toDate().toString(Qt::ISODate).toUtf8();
+    default:
+        return value.toString().toUtf8();
+    }
+}
 
 // One engine's side of a prepared statement: bound parameters, rows with null as an invalid QVariant.
 // Failures throw DbError with the engine's code and text.

@@ -75,34 +75,21 @@ public:
         Oid& type = m_types[index - 1];
         type = 0; // unknown: the server takes the type the statement gives the parameter
         slot.reset();
-        if (!value.isValid() || value.isNull()) return;
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
+        const BoundValue bound = boundValue(value);
+        if (const auto* n = std::get_if<qint64>(&bound)) {
             type = kInt8;
-            slot = QByteArray::number(value.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
+            slot = QByteArray::number(*n);
+        } else if (const auto* d = std::get_if<double>(&bound)) {
             // The file stores a NaN as null; so does the server.
-            if (const auto d = finite(value.toDouble())) {
+            if (const auto v = finite(*d)) {
                 type = kFloat8;
-                slot = QByteArray::number(*d, 'g', 17);
-            } else if (!std::isnan(value.toDouble())) {
+                slot = QByteArray::number(*v, 'g', 17);
+            } else if (!std::isnan(*d)) {
                 type = kFloat8;
-                slot = value.toDouble() > 0 ? QByteArray("Infinity") : QByteArray("-Infinity");
+                slot = *d > 0 ? QByteArray("Infinity") : QByteArray("-Infinity");
             }
-            break;
-        case QMetaType::QDate:
-            if (value.toDate().isValid()) slot = value.toDate().toString(Qt::ISODate).toUtf8();
-            break;
-        default:
-            slot = value.toString().toUtf8();
+        } else if (const auto* text = std::get_if<QByteArray>(&bound)) {
+            slot = *text;
         }
     }
 

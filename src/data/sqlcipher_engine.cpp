@@ -54,38 +54,16 @@ public:
 
     void bind(int index, const QVariant& value) override
     {
+        const BoundValue bound = boundValue(value);
         int rc;
-        if (!value.isValid() || value.isNull()) {
+        if (const auto* n = std::get_if<qint64>(&bound))
+            rc = sqlite3_bind_int64(m_stmt, index, *n);
+        else if (const auto* d = std::get_if<double>(&bound))
+            rc = sqlite3_bind_double(m_stmt, index, *d);
+        else if (const auto* text = std::get_if<QByteArray>(&bound))
+            rc = sqlite3_bind_text(m_stmt, index, text->constData(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        else
             rc = sqlite3_bind_null(m_stmt, index);
-        } else {
-            switch (value.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-                rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
-                break;
-            case QMetaType::QDate:
-                if (!value.toDate().isValid()) {
-                    rc = sqlite3_bind_null(m_stmt, index);
-                    break;
-                }
-                [[fallthrough]];
-            default: {
-                const QByteArray text = value.typeId() == QMetaType::QDate
-                                            ? value.toDate().toString(Qt::ISODate).toUtf8()
-                                            : value.toString().toUtf8();
-                rc = sqlite3_bind_text(m_stmt, index, text.constData(), text.size(), SQLITE_TRANSIENT);
-            }
-            }
-        }
         if (rc != SQLITE_OK) m_engine.fail(rc);
     }
 
