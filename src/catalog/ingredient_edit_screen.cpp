@@ -1,5 +1,7 @@
 #include "catalog/ingredient_edit_screen.h"
 
+#include "catalog/ingredient_boxes.h"
+
 #include "common/figure_format.h"
 #include "catalog/ingredient_values_screen.h"
 #include "catalog/screen_kit.h"
@@ -32,49 +34,23 @@ IngredientEditScreen::IngredientEditScreen(AppContext& ctx, Messages& messages, 
     setObjectName(QStringLiteral("frmproducto"));
     setWindowTitle(QStringLiteral("Ingredientes"));
 
-    m_codigo = ScreenKit::box(this, QStringLiteral("Text1"));
-    StoredText::limit(m_codigo, ColumnLength::kCodigo);
+    const IngredientBoxes boxes =
+        IngredientBoxes::make(this, m_messages, ctx.gSepDecimal, {"%", "mg", "Kg", "Ton", "Mcal", "PPM", "UI"});
+    m_codigo = boxes.codigo;
+    m_nombre = boxes.nombre;
+    m_unidad = boxes.unidad;
+    m_costo = boxes.costo;
+    m_materiaSeca = boxes.materiaSeca;
     m_ultimo = ScreenKit::box(this, QStringLiteral("txtUltimo"));
     ReadOnlyLook::apply(m_ultimo, true);
-    m_nombre = ScreenKit::box(this, QStringLiteral("Text2"));
-    StoredText::limit(m_nombre, ColumnLength::kNombre);
-    m_unidad = new QComboBox(this);
-    m_unidad->setObjectName(QStringLiteral("Combo1"));
-    m_unidad->setEditable(true);
-    m_unidad->setInsertPolicy(QComboBox::NoInsert);
-    m_unidad->addItems({"%", "mg", "Kg", "Ton", "Mcal", "PPM", "UI"});
-    StoredText::limit(m_unidad, ColumnLength::kUnidad);
-    m_costo = ScreenKit::box(this, QStringLiteral("Text3"));
-    m_costo->setAlignment(Qt::AlignRight);
-    m_materiaSeca = ScreenKit::box(this, QStringLiteral("Text4"));
-    m_materiaSeca->setAlignment(Qt::AlignRight);
-
-    NumericInput::enterMovesOn(m_codigo);
-    NumericInput::enterMovesOn(m_nombre);
-    NumericInput::enterMovesOn(m_unidad);
-    NumericInput::attach(m_costo, ctx.gSepDecimal);
-    NumericInput::attach(m_materiaSeca, ctx.gSepDecimal);
     m_costoValue = RoundedNumberBox::attach(m_costo, FigureFormat::style(Figure::CataloguePrice).pattern, ctx.gSepDecimal);
     m_materiaSecaValue = RoundedNumberBox::attach(m_materiaSeca, FigureFormat::style(Figure::CatalogueDryMatter).pattern, ctx.gSepDecimal);
-    ScreenKit::refuseCostLeft(m_costo, m_messages);
 
     auto* form = new QGridLayout;
-    form->addWidget(ScreenKit::label(this, QStringLiteral("&Código"), m_codigo), 0, 0);
-    form->addWidget(m_codigo, 0, 1);
+    boxes.addTo(form, 3);
     m_ultimoLabel = ScreenKit::label(this, QStringLiteral("Último"), m_ultimo);
     form->addWidget(m_ultimoLabel, 0, 2);
     form->addWidget(m_ultimo, 0, 3);
-    form->addWidget(ScreenKit::label(this, QStringLiteral("&Descripción"), m_nombre), 1, 0);
-    form->addWidget(m_nombre, 1, 1, 1, 3);
-    form->addWidget(ScreenKit::label(this, QStringLiteral("&Unidad"), m_unidad), 2, 0);
-    form->addWidget(m_unidad, 2, 1);
-    form->addWidget(ScreenKit::label(this, QStringLiteral("&Precio Costo"), m_costo), 3, 0);
-    form->addWidget(m_costo, 3, 1);
-    form->addWidget(ScreenKit::label(this, QStringLiteral("&Materia Seca"), m_materiaSeca), 4, 0);
-    auto* ms = new QHBoxLayout;
-    ms->addWidget(m_materiaSeca);
-    ms->addWidget(new QLabel(QStringLiteral("%"), this));
-    form->addLayout(ms, 4, 1);
     form->setColumnStretch(3, 1);
 
     m_nutrientes = ScreenKit::button(this, QStringLiteral("CmdPropiedades"), CommandWords::nutrientes());
@@ -204,28 +180,8 @@ void IngredientEditScreen::reject()
 
 void IngredientEditScreen::focusField(IngredientCatalog::Field field)
 {
-    using F = IngredientCatalog::Field;
-    QWidget* target = nullptr;
-    switch (field) {
-    case F::Codigo:
-        target = m_codigo;
-        break;
-    case F::Nombre:
-        target = m_nombre;
-        break;
-    case F::Unidad:
-        target = m_unidad;
-        break;
-    case F::Costo:
-        target = m_costo;
-        break;
-    case F::MateriaSeca:
-        target = m_materiaSeca;
-        break;
-    default:
-        break;
-    }
-    if (target) target->setFocus();
+    const IngredientBoxes boxes{m_codigo, m_nombre, m_unidad, m_costo, m_materiaSeca};
+    if (QWidget* target = boxes.box(field)) target->setFocus();
 }
 
 void IngredientEditScreen::openNutrientValues()

@@ -47,28 +47,29 @@ void MessageBoxMessages::show(Icon icon, const QString& text, const QString& tit
     box.exec();
 }
 
-bool MessageBoxMessages::ask(const QString& text, const QString& title)
+namespace {
+// A Yes/No question; Esc answers No.
+bool yesNo(const QString& text, const QString& title, bool yesByDefault)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, QApplication::activeWindow());
     QPushButton* yes = box.addButton(QStringLiteral("Sí"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(yesByDefault ? yes : no);
     box.setEscapeButton(no);
     roomForTitle(box);
     box.exec();
     return box.clickedButton() == yes;
 }
+} // namespace
+
+bool MessageBoxMessages::ask(const QString& text, const QString& title)
+{
+    return yesNo(text, title, true);
+}
 
 bool MessageBoxMessages::askNoByDefault(const QString& text, const QString& title)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, QApplication::activeWindow());
-    QPushButton* yes = box.addButton(QStringLiteral("Sí"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    roomForTitle(box);
-    box.exec();
-    return box.clickedButton() == yes;
+    return yesNo(text, title, false);
 }
 
 Messages::Answer MessageBoxMessages::askYesNoCancel(const QString& text, const QString& title)

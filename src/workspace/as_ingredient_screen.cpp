@@ -1,5 +1,7 @@
 #include "workspace/as_ingredient_screen.h"
 
+#include "catalog/ingredient_boxes.h"
+
 #include "catalog/screen_kit.h"
 #include "common/figure_format.h"
 #include "common/messages.h"
@@ -27,43 +29,17 @@ AsIngredientScreen::AsIngredientScreen(AppContext& ctx, Messages& messages, cons
     setObjectName(QStringLiteral("frmComoProducto"));
     setWindowTitle(QStringLiteral("Ingredientes"));
 
-    m_codigo = ScreenKit::box(this, QStringLiteral("Text1"));
-    StoredText::limit(m_codigo, ColumnLength::kCodigo);
+    const IngredientBoxes boxes =
+        IngredientBoxes::make(this, m_messages, ctx.gSepDecimal, {"%", "mg", "Kg", "Mcal", "PPM", "UI"});
+    m_codigo = boxes.codigo;
+    m_nombre = boxes.nombre;
+    m_unidad = boxes.unidad;
+    m_costo = boxes.costo;
+    m_materiaSeca = boxes.materiaSeca;
     ReadOnlyLook::apply(m_codigo, false);
-    m_nombre = ScreenKit::box(this, QStringLiteral("Text2"));
-    StoredText::limit(m_nombre, ColumnLength::kNombre);
-    m_unidad = new QComboBox(this);
-    m_unidad->setObjectName(QStringLiteral("Combo1"));
-    m_unidad->setEditable(true);
-    m_unidad->setInsertPolicy(QComboBox::NoInsert);
-    m_unidad->addItems({"%", "mg", "Kg", "Mcal", "PPM", "UI"});
-    StoredText::limit(m_unidad, ColumnLength::kUnidad);
-    m_costo = ScreenKit::box(this, QStringLiteral("Text3"));
-    m_costo->setAlignment(Qt::AlignRight);
-    m_materiaSeca = ScreenKit::box(this, QStringLiteral("Text4"));
-    m_materiaSeca->setAlignment(Qt::AlignRight);
-
-    NumericInput::enterMovesOn(m_codigo);
-    NumericInput::enterMovesOn(m_nombre);
-    NumericInput::enterMovesOn(m_unidad);
-    NumericInput::attach(m_costo, ctx.gSepDecimal);
-    NumericInput::attach(m_materiaSeca, ctx.gSepDecimal);
-    ScreenKit::refuseCostLeft(m_costo, m_messages);
 
     auto* form = new QGridLayout;
-    form->addWidget(ScreenKit::label(this, QStringLiteral("&Código"), m_codigo), 0, 0);
-    form->addWidget(m_codigo, 0, 1);
-    form->addWidget(ScreenKit::label(this, QStringLiteral("&Descripción"), m_nombre), 1, 0);
-    form->addWidget(m_nombre, 1, 1, 1, 2);
-    form->addWidget(ScreenKit::label(this, QStringLiteral("&Unidad"), m_unidad), 2, 0);
-    form->addWidget(m_unidad, 2, 1);
-    form->addWidget(ScreenKit::label(this, QStringLiteral("&Precio Costo"), m_costo), 3, 0);
-    form->addWidget(m_costo, 3, 1);
-    form->addWidget(ScreenKit::label(this, QStringLiteral("&Materia Seca"), m_materiaSeca), 4, 0);
-    auto* ms = new QHBoxLayout;
-    ms->addWidget(m_materiaSeca);
-    ms->addWidget(new QLabel(QStringLiteral("%"), this));
-    form->addLayout(ms, 4, 1);
+    boxes.addTo(form, 2);
     form->setColumnStretch(2, 1);
 
     auto* buttons = ScreenKit::editButtons(
@@ -109,28 +85,8 @@ bool AsIngredientScreen::save()
     const IngredientCatalog::SaveResult result =
         MixAsIngredient::save(m_ctx.conn(), m_ctx.gIdBase, input, m_formula, m_totals, m_messages);
     if (!result.saved) {
-        using F = IngredientCatalog::Field;
-        QWidget* target = nullptr;
-        switch (result.focus) {
-        case F::Codigo:
-            target = m_codigo;
-            break;
-        case F::Nombre:
-            target = m_nombre;
-            break;
-        case F::Unidad:
-            target = m_unidad;
-            break;
-        case F::Costo:
-            target = m_costo;
-            break;
-        case F::MateriaSeca:
-            target = m_materiaSeca;
-            break;
-        default:
-            break;
-        }
-        if (target) target->setFocus();
+        const IngredientBoxes boxes{m_codigo, m_nombre, m_unidad, m_costo, m_materiaSeca};
+        if (QWidget* target = boxes.box(result.focus)) target->setFocus();
         return false;
     }
     m_savedId = result.id;
