@@ -18,6 +18,7 @@ AppContext::Failure failure(const DbError& e, bool damaged)
 std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const QString& path, Database::OpenMode mode,
                                                      const QLocale& locale, const Database::Populate& populate)
 {
+    if (Database::isServerAddress(path)) return start(ctx, Database::Server{path}, mode, locale, populate);
     return start(
         ctx, [&] { return std::make_unique<Database>(path, mode, Database::defaultKey(), populate); }, locale);
 }

@@ -32,7 +32,8 @@ public:
     // Start-up steps 1 to 7: decimal separator, connection, version text, settings. A database
     // created by this start receives `populate` (the program gives the starter library) with its
     // schema, all or nothing. An existing file is checked first (DatabaseCheck::verify) and nothing
-    // is written to it. On failure returns the message to show before the program ends.
+    // is written to it. On failure returns the message to show before the program ends. A `path` that
+    // is a server's address (Database::isServerAddress) starts on that server.
     static std::optional<Failure> start(AppContext& ctx, const QString& path, Database::OpenMode mode,
                                         const QLocale& locale = QLocale::system(),
                                         const Database::Populate& populate = {});

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
+#include <QUrlQuery>
 
 QString Database::defaultPath()
 {
@@ -37,6 +39,24 @@ Database::Database(const Server& server, OpenMode mode, const Populate& populate
     m_engine = std::make_unique<PostgresEngine>(server.uri, mode == OpenMode::ReadOnly);
     m_engine->setBusyTimeout(kBusyTimeoutMs);
     createIfEmpty(mode, populate);
+}
+
+bool Database::isServerAddress(const QString& place)
+{
+    return place.startsWith(QStringLiteral("postgresql://"), Qt::CaseInsensitive) ||
+           place.startsWith(QStringLiteral("postgres://"), Qt::CaseInsensitive);
+}
+
+QString Database::displayName(const QString& place)
+{
+    if (!isServerAddress(place)) return QDir::toNativeSeparators(place);
+    QUrl url(place, QUrl::TolerantMode);
+    if (!url.isValid()) return place.section(u'?', 0, 0);
+    url.setPassword(QString());
+    QUrlQuery query(url);
+    query.removeAllQueryItems(QStringLiteral("password"));
+    url.setQuery(query);
+    return url.toString(QUrl::RemovePassword);
 }
 
 void Database::createIfEmpty(OpenMode mode, const Populate& populate)

@@ -42,6 +42,11 @@ public:
         QString uri;
     };
     Database(const Server& server, OpenMode mode, const Populate& populate = {});
+    // A place the user names, as --database or the settings take it: a libpq URI
+    // (postgresql://… or postgres://…) names a server, anything else a file.
+    static bool isServerAddress(const QString& place);
+    // The place as it may be shown: a server's address without its password.
+    static QString displayName(const QString& place);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
