@@ -31,6 +31,7 @@ Database::Database(const QString& path, OpenMode mode, const QByteArray& key, co
     m_engine = std::make_unique<SqlCipherEngine>(path, mode == OpenMode::ReadOnly, missing, key);
     m_engine->setBusyTimeout(kBusyTimeoutMs);
     createIfEmpty(mode, populate);
+    addLaterTables(mode);
 }
 
 Database::Database(const Server& server, OpenMode mode, const Populate& populate)
@@ -39,6 +40,7 @@ Database::Database(const Server& server, OpenMode mode, const Populate& populate
     m_engine = std::make_unique<PostgresEngine>(server.uri, mode == OpenMode::ReadOnly);
     m_engine->setBusyTimeout(kBusyTimeoutMs);
     createIfEmpty(mode, populate);
+    addLaterTables(mode);
 }
 
 bool Database::isServerAddress(const QString& place)
@@ -74,6 +76,27 @@ void Database::createIfEmpty(OpenMode mode, const Populate& populate)
         m_created = true;
     }
     tx.commit();
+}
+
+void Database::addLaterTables(OpenMode mode)
+{
+    if (mode == OpenMode::ReadOnly || m_created) return;
+    bool missing = false;
+    for (const auto& table : Schema::laterTables()) missing = missing || !hasTable(table.first);
+    if (!missing) return;
+    try {
+        Transaction tx(*this);
+        Schema::createLaterTables(*this);
+        tx.commit();
+    } catch (const DbError& e) {
+        // A file that cannot be written opens as before; what needs the table reports it then.
+        if (e.code() != DbError::ReadOnly && e.code() != DbError::CantOpen) throw;
+    }
+}
+
+bool Database::hasTable(const QString& table)
+{
+    return m_engine->hasTable(table);
 }
 
 Database::~Database() = default;

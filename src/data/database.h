@@ -76,6 +76,9 @@ public:
     // Every row, each as its columns in order.
     std::vector<QVariantList> rows(const QString& sql, const QVariantList& params = {});
 
+    // True when the database holds `table` (a name fixed in code).
+    bool hasTable(const QString& table);
+
     // New key: max(column) + 1 over the whole table, 1 when empty. Table and column are fixed in code.
     qint64 newKey(const QString& table, const QString& column);
 
@@ -88,6 +91,8 @@ public:
 private:
     // The tables, their first rows and `populate` for a database without tables, or its refusal.
     void createIfEmpty(OpenMode mode, const Populate& populate);
+    // Gives an older database the tables added since, when it may be written.
+    void addLaterTables(OpenMode mode);
     std::unique_ptr<DatabaseEngine> m_engine;
     Engine m_kind;
     QString m_path;

@@ -65,6 +65,7 @@ public:
     virtual QString beginSql() const = 0;
     // True when the database holds no tables at all.
     virtual bool empty() = 0;
+    virtual bool hasTable(const QString& table) = 0;
     // Keeps two starts from creating the same new database at once; inside the creating transaction.
     virtual void lockForCreation() {}
     // What the server needs beside the tables (its fold function, the change counter); inside the

@@ -250,6 +250,14 @@ bool PostgresEngine::empty()
     return st.next() && st.value(0).toLongLong() == 0;
 }
 
+bool PostgresEngine::hasTable(const QString& table)
+{
+    PostgresStatement st(*this, QStringLiteral("select count(*) from pg_catalog.pg_tables "
+                                               "where schemaname = current_schema() and tablename = lower(?)"));
+    st.bind(1, table);
+    return st.next() && st.value(0).toLongLong() > 0;
+}
+
 void PostgresEngine::lockForCreation()
 {
     run(QStringLiteral("select pg_advisory_xact_lock(?)"), {kCreationLock});

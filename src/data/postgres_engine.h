@@ -22,6 +22,7 @@ public:
     bool inTransaction() override;
     QString beginSql() const override { return QStringLiteral("begin"); }
     bool empty() override;
+    bool hasTable(const QString& table) override;
     void lockForCreation() override;
     void completeSchema() override;
     std::pair<qint64, qint64> changeStamp() override;

@@ -44,6 +44,7 @@ void Schema::create(Database& db)
                        "versionbdnueva integer)"),
     };
     for (const QString& sql : statements) db.exec(sql);
+    createLaterTables(db);
     db.exec(QStringLiteral("insert into parametros (idBase, idCliente, materia_seca) values (?, ?, ?)"), {1, 0, 0});
     db.exec(QStringLiteral("insert into versionado (idVersionado, versionapnueva, versionbdnueva) values (?, ?, ?)"),
             {1, kAppVersion, kDatabaseVersion});
@@ -67,6 +68,30 @@ const std::vector<std::pair<QString, QStringList>>& Schema::tables()
         {QStringLiteral("versionado"), {"idVersionado", "versionapnueva", "versionbdnueva"}},
     };
     return tables;
+}
+
+const std::vector<std::pair<QString, QStringList>>& Schema::laterTables()
+{
+    static const std::vector<std::pair<QString, QStringList>> tables = {
+        {QStringLiteral("formula_grabaciones"), {"id_formula", "usuario", "equipo", "momento", "numero"}},
+    };
+    return tables;
+}
+
+bool Schema::createLaterTables(Database& db)
+{
+    static const QStringList definitions = {
+        QStringLiteral("create table formula_grabaciones (id_formula integer primary key, usuario text, "
+                       "equipo text, momento text, numero integer)"),
+    };
+    bool created = false;
+    for (std::size_t i = 0; i < laterTables().size(); ++i) {
+        const auto& [table, columns] = laterTables()[i];
+        if (db.hasTable(table)) continue;
+        db.exec(definitions[static_cast<int>(i)]);
+        created = true;
+    }
+    return created;
 }
 
 QString Schema::versionText(double appVersion, double databaseVersion)

@@ -19,6 +19,13 @@ public:
     // The nine tables, each with the columns the program reads and writes, in creation order.
     static const std::vector<std::pair<QString, QStringList>>& tables();
 
+    // Tables added after the first release, each with its columns: a writable database lacking one
+    // receives it when opened; a database opened read-only may lack them. Not in tables().
+    //   formula_grabaciones: who saved each formula row last, where and when, and how many times.
+    static const std::vector<std::pair<QString, QStringList>>& laterTables();
+    // Creates the later tables a database lacks; true when one was created.
+    static bool createLaterTables(Database& db);
+
     // A version as shown: the program's version / 100 with two decimals, ".", the database's ("2.01.1").
     static QString versionText(double appVersion, double databaseVersion);
     // The program's own version, the one every screen and command shows.

@@ -157,6 +157,14 @@ bool SqlCipherEngine::empty()
     return st.next() && st.value(0).toLongLong() == 0;
 }
 
+bool SqlCipherEngine::hasTable(const QString& table)
+{
+    SqlCipherStatement st(*this, QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
+                                                "lower(name) = lower(?)"));
+    st.bind(1, table);
+    return st.next() && st.value(0).toLongLong() > 0;
+}
+
 std::pair<qint64, qint64> SqlCipherEngine::changeStamp()
 {
     // data_version moves with other connections' commits, total_changes with this connection's writes.

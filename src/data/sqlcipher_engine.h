@@ -21,6 +21,7 @@ public:
     // deadlock between two readers that both want to write.
     QString beginSql() const override { return QStringLiteral("begin immediate"); }
     bool empty() override;
+    bool hasTable(const QString& table) override;
     std::pair<qint64, qint64> changeStamp() override;
     void setBusyTimeout(int ms) override { m_busyTimeoutMs = ms; }
     void setWaitObserver(WaitObserver observer) override { m_waitObserver = std::move(observer); }

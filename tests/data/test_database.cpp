@@ -41,6 +41,7 @@ private slots:
     void damagedFileRefusedUntouched_data();
     void damagedFileRefusedUntouched();
     void schemaListMatchesCreation();
+    void olderFileGetsLaterTables();
     void readOnlyReason_data();
     void readOnlyReason();
     void readOnlyWriteExplained();
@@ -352,13 +353,34 @@ void TestDatabase::schemaListMatchesCreation()
                                                       "rowid")))
         created << row[0].toString();
     QStringList listed;
-    for (const auto& [table, columns] : Schema::tables()) {
+    auto all = Schema::tables();
+    all.insert(all.end(), Schema::laterTables().begin(), Schema::laterTables().end());
+    for (const auto& [table, columns] : all) {
         listed << table;
         QStringList actual;
         for (const auto& c : t.db().rows(QStringLiteral("pragma table_info(%1)").arg(table))) actual << c[1].toString();
         QCOMPARE(actual, columns);
     }
+    listed.sort();
+    created.sort();
     QCOMPARE(listed, created);
+}
+
+void TestDatabase::olderFileGetsLaterTables()
+{
+    TempDatabase t;
+    const QString table = Schema::laterTables().front().first;
+    t.db().exec(QStringLiteral("drop table %1").arg(table));
+    {
+        // Inspecting writes nothing ...
+        Database db(t.path(), Database::OpenMode::ReadOnly);
+        QVERIFY(!db.hasTable(table));
+    }
+    // ... a start that may write adds what is missing, and keeps every row.
+    const qint64 formulas = t.db().scalar(QStringLiteral("select count(*) from formulas")).toLongLong();
+    Database db(t.path(), Database::OpenMode::ExistingOnly);
+    QVERIFY(db.hasTable(table));
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from formulas")).toLongLong(), formulas);
 }
 
 void TestDatabase::readOnlyReason_data()
@@ -453,7 +475,7 @@ void TestDatabase::fileWithoutTablesCreatedAgain()
         QVERIFY(db.wasCreated());
         db.exec(QStringLiteral("drop table parametros"));
     }
-    QCOMPARE(tables(), 8);
+    QCOMPARE(tables(), 9); // the later table stays; parametros is gone
     {
         Database db(path, Database::OpenMode::CreateIfMissing);
         QVERIFY(!db.wasCreated());
