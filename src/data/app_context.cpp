@@ -3,15 +3,18 @@
 #include "common/decimal_separator.h"
 #include "data/database_check.h"
 #include "data/db_error.h"
+#include "data/postgres_engine.h"
 #include "data/schema.h"
 #include "data/statement.h"
 
 namespace {
 AppContext::Failure failure(const DbError& e, bool damaged)
 {
-    return AppContext::Failure{damaged ? Messages::Icon::Error : Messages::Icon::None,
-                               QStringLiteral("Error nro.: %1\n%2").arg(e.code()).arg(e.text()), damaged, e.code(),
-                               e.text()};
+    AppContext::Failure f{damaged ? Messages::Icon::Error : Messages::Icon::None,
+                          QStringLiteral("Error nro.: %1\n%2").arg(e.code()).arg(e.text()), damaged, e.code(), e.text()};
+    if (e.state() == QLatin1String(PostgresEngine::kPasswordMissing)) f.password = AppContext::Failure::Password::Missing;
+    if (e.state() == QLatin1String(PostgresEngine::kPasswordRefused)) f.password = AppContext::Failure::Password::Refused;
+    return f;
 }
 } // namespace
 

@@ -22,6 +22,10 @@ public:
         bool damaged = false;
         int code = 0;
         QString engineText;
+        // A server that wants a password none of libpq's sources gave (Missing), or that refused the
+        // one given (Refused): the windowed program asks the user and tries again.
+        enum class Password { Fine, Missing, Refused };
+        Password password = Password::Fine;
     };
     static QString damagedText()
     {

@@ -40,6 +40,7 @@ public:
     // transaction read-only. Throws DbError.
     struct Server {
         QString uri;
+        QString password; // empty: libpq's own sources (PGPASSWORD, the password file)
     };
     Database(const Server& server, OpenMode mode, const Populate& populate = {});
     // A place the user names, as --database or the settings take it: a libpq URI
