@@ -33,6 +33,20 @@ std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const Data
     return start(ctx, [&] { return std::make_unique<Database>(server, mode, populate); }, locale);
 }
 
+std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const QString& place, Database::OpenMode mode,
+                                                     const PasswordPrompt& ask, const QLocale& locale,
+                                                     const Database::Populate& populate)
+{
+    auto failed = start(ctx, place, mode, locale, populate);
+    if (!Database::isServerAddress(place) || !ask) return failed;
+    for (int tries = 0; failed && failed->password != Failure::Password::Fine && tries < kPasswordTries; ++tries) {
+        const auto password = ask(Database::displayName(place), failed->password == Failure::Password::Refused);
+        if (!password) break;
+        failed = start(ctx, Database::Server{place, *password}, mode, locale, populate);
+    }
+    return failed;
+}
+
 std::optional<AppContext::Failure> AppContext::start(AppContext& ctx,
                                                      const std::function<std::unique_ptr<Database>()>& open,
                                                      const QLocale& locale)

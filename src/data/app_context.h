@@ -48,6 +48,15 @@ public:
                                         const QLocale& locale = QLocale::system(),
                                         const Database::Populate& populate = {});
 
+    // The same start, asking for a password when a server wants one that libpq's sources did not
+    // give: `ask` receives the place as it may be shown and whether the last password was refused,
+    // and returns the password, or nothing to give up (the failure is then returned as it is).
+    using PasswordPrompt = std::function<std::optional<QString>(const QString& shownPlace, bool refused)>;
+    static constexpr int kPasswordTries = 3;
+    static std::optional<Failure> start(AppContext& ctx, const QString& place, Database::OpenMode mode,
+                                        const PasswordPrompt& ask, const QLocale& locale = QLocale::system(),
+                                        const Database::Populate& populate = {});
+
     static QString versionText(Database& db);
 
     Database& conn() { return *m_db; }
