@@ -15,7 +15,7 @@ struct FormulaHeaderForm : FormulaHeaderData {
     bool nuevo = true;
     QString ultimo; // highest code of the formulation type, as a hint for a new one
     bool nuevaVersion = false;
-    qint64 versionPropuesta = 0;
+    qint64 versionPropuesta = 0; // shown only: the save takes the highest version + 1 again
 
     // The version the check box leads to ("0" for a new formula).
     QString versionShown() const { return QString::number(nuevaVersion ? versionPropuesta : nuevo ? 0 : version); }
