@@ -37,7 +37,7 @@ Database::Database(const QString& path, OpenMode mode, const QByteArray& key, co
 Database::Database(const Server& server, OpenMode mode, const Populate& populate)
     : m_kind(Engine::PostgreSql), m_path(server.uri)
 {
-    m_engine = std::make_unique<PostgresEngine>(server.uri, mode == OpenMode::ReadOnly);
+    m_engine = std::make_unique<PostgresEngine>(server.uri, server.password, mode == OpenMode::ReadOnly);
     m_engine->setBusyTimeout(kBusyTimeoutMs);
     createIfEmpty(mode, populate);
     addLaterTables(mode);

@@ -39,7 +39,12 @@ public:
     // database without tables is created as a new file is, when allowed; ReadOnly makes every
     // transaction read-only. Throws DbError.
     struct Server {
+        explicit Server(QString address, QString typed = QString())
+            : uri(std::move(address)), password(std::move(typed))
+        {
+        }
         QString uri;
+        QString password; // empty: libpq's own sources (PGPASSWORD, the password file)
     };
     Database(const Server& server, OpenMode mode, const Populate& populate = {});
     // A place the user names, as --database or the settings take it: a libpq URI

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -101,6 +103,22 @@ private:
         m_running = run(binDir() + QStringLiteral("/pg_ctl"),
                         {QStringLiteral("-D"), data, QStringLiteral("-l"), m_dir.filePath(QStringLiteral("log")),
                          QStringLiteral("-w"), QStringLiteral("start")});
+        if (m_running) watch();
+    }
+
+    // A test that aborts never reaches the destructor, and the server would outlive it: a small
+    // watcher stops it and removes its folder once this process is gone.
+    void watch()
+    {
+        QString stop = QStringLiteral("'%1/pg_ctl' -D '%2' -m immediate -w stop").arg(binDir(), m_data);
+        if (m_asPostgres) stop = QStringLiteral("runuser -u postgres -- ") + stop;
+        const QString script =
+            QStringLiteral("exec </dev/null >/dev/null 2>&1; for f in /proc/self/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && eval \"exec $n>&-\"; done "
+                           "2>/dev/null; while kill -0 %1 2>/dev/null; do sleep 1; done; %2 >/dev/null 2>&1; "
+                           "rm -rf '%3'")
+                .arg(QCoreApplication::applicationPid())
+                .arg(stop, m_dir.path());
+        QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
     }
 
     void stop()
@@ -124,6 +142,13 @@ private:
             exe = QStringLiteral("runuser");
         }
         QProcess p;
+        // The server must not hold what this process holds open (a build lock, a test's pipes).
+        p.setChildProcessModifier([] {
+            for (int fd = 3; fd < 1024; ++fd) {
+                const int flags = fcntl(fd, F_GETFD);
+                if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+            }
+        });
         p.setWorkingDirectory(m_dir.path());
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(exe, args);
