@@ -69,6 +69,7 @@ int main(int argc, char* argv[])
     QElapsedTimer setup;
     setup.start();
     fillLargeCatalogue(db, 11);
+    analyzeOnServer(db);
     std::printf("catalogue: %d ingredients, %d nutrients, %lld value rows (generated in %.1f s)\n", kIngredients,
                 kNutrients, db.scalar(QStringLiteral("select count(*) from producto_propiedad")).toLongLong(),
                 setup.elapsed() / 1000.0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/database.h"
 #include "support/temp_postgres.h"
 
 #include <QTemporaryDir>
@@ -21,4 +22,11 @@ inline QString benchPlace(int argc, char** argv, const QTemporaryDir& dir, std::
     }
     std::printf("on a PostgreSQL server (local socket)\n");
     return server->newDatabase();
+}
+
+// A server plans its queries from statistics its background worker gathers a while after a bulk
+// load; a library in use has them, so the timings are taken with them.
+inline void analyzeOnServer(Database& db)
+{
+    if (db.engine() == Database::Engine::PostgreSql) db.exec(QStringLiteral("analyze"));
 }

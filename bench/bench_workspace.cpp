@@ -95,6 +95,7 @@ int main(int argc, char** argv)
     QElapsedTimer build;
     build.start();
     fill(ctx.conn());
+    analyzeOnServer(ctx.conn());
     std::printf("catálogo de %d ingredientes x %d nutrientes generado en %.1f s\n", kIngredients, kNutrients,
                 build.elapsed() / 1000.0);
 

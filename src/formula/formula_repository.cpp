@@ -9,6 +9,7 @@
 #include "data/transaction.h"
 
 #include <QSet>
+#include <QHash>
 #include <QSysInfo>
 #include <algorithm>
 #include <limits>
@@ -324,46 +325,61 @@ CatalogueValues FormulaRepository::catalogue(Database& db, const Formula& formul
     QSet<qint64> wanted;
     for (const NutrientLine& n : formula.nutrients) wanted.insert(n.id);
 
-    // One statement per ingredient: its dry matter and price beside its contents of the formula's
-    // nutrients, each looked up by key rather than every content of the ingredient read and dropped.
+    // The ingredients' dry matter and price beside their contents of the formula's nutrients, each
+    // looked up by key rather than every content of an ingredient read and dropped; many ingredients
+    // per statement, since on a server each statement is a round trip.
     std::vector<qint64> nutrients;
     for (const NutrientLine& n : formula.nutrients) nutrients.push_back(n.id);
     std::sort(nutrients.begin(), nutrients.end());
     nutrients.erase(std::unique(nutrients.begin(), nutrients.end()), nutrients.end());
     // SQLite takes at most 999 parameters: beyond that every content is read and the wanted ones kept.
-    const bool byKey = !nutrients.empty() && nutrients.size() < 990;
-    QString sql = QStringLiteral("select p.materia_seca, p.costo, pp.id_propiedad, pp.valor from productos p "
-                                 "left join producto_propiedad pp on pp.id_producto = p.id_producto");
-    if (byKey) {
-        QStringList marks;
-        for (std::size_t i = 0; i < nutrients.size(); ++i) marks << QStringLiteral("?");
-        sql += QStringLiteral(" and pp.id_propiedad in (%1)").arg(marks.join(u','));
-    }
-    sql += QStringLiteral(" where p.id_producto=? order by pp.id_propiedad");
-    Statement st(db, sql);
-    const int idParam = byKey ? static_cast<int>(nutrients.size()) + 1 : 1;
-    if (byKey)
-        for (std::size_t i = 0; i < nutrients.size(); ++i) st.bind(static_cast<int>(i) + 1, nutrients[i]);
-    for (qint64 id : ids) {
-        CatalogueValues::Ingredient ing;
-        st.reset();
-        st.bind(idParam, id);
-        while (st.next()) {
-            ing.materia_seca = storedNumber(st.value(0));
-            ing.costo = storedNumber(st.value(1));
-            if (st.isNull(2) || st.isNull(3)) continue;
-            const qint64 nutrient = st.value(2).toLongLong();
-            if (byKey || wanted.contains(nutrient)) ing.valores.push_back({nutrient, *storedNumber(st.value(3))});
+    constexpr std::size_t kMaxParameters = 990;
+    const bool byKey = !nutrients.empty() && nutrients.size() < kMaxParameters - 1;
+    const std::size_t perStatement = std::min<std::size_t>(500, kMaxParameters - (byKey ? nutrients.size() : 0));
+    auto marks = [](std::size_t n) {
+        QStringList m;
+        for (std::size_t i = 0; i < n; ++i) m << QStringLiteral("?");
+        return m.join(u',');
+    };
+    for (std::size_t from = 0; from < ids.size(); from += perStatement) {
+        const std::size_t count = std::min(perStatement, ids.size() - from);
+        QString sql = QStringLiteral("select p.id_producto, p.materia_seca, p.costo, pp.id_propiedad, pp.valor "
+                                     "from productos p left join producto_propiedad pp on pp.id_producto = p.id_producto");
+        QVariantList params;
+        if (byKey) {
+            sql += QStringLiteral(" and pp.id_propiedad in (%1)").arg(marks(nutrients.size()));
+            for (qint64 n : nutrients) params << n;
         }
-        out.ingredients.push_back({id, std::move(ing)});
+        sql += QStringLiteral(" where p.id_producto in (%1) order by p.id_producto, pp.id_propiedad").arg(marks(count));
+        for (std::size_t i = 0; i < count; ++i) params << ids[from + i];
+        Statement st(db, sql, params);
+        bool row = st.next();
+        // Every id of the chunk gets its entry, in order; one without a catalogue row stays empty.
+        for (std::size_t i = 0; i < count; ++i) {
+            const qint64 id = ids[from + i];
+            CatalogueValues::Ingredient ing;
+            for (; row && st.value(0).toLongLong() == id; row = st.next()) {
+                ing.materia_seca = storedNumber(st.value(1));
+                ing.costo = storedNumber(st.value(2));
+                if (st.isNull(3) || st.isNull(4)) continue;
+                const qint64 nutrient = st.value(3).toLongLong();
+                if (byKey || wanted.contains(nutrient)) ing.valores.push_back({nutrient, *storedNumber(st.value(4))});
+            }
+            out.ingredients.push_back({id, std::move(ing)});
+        }
     }
     // The units bound the contents and limits the formulation accepts.
-    Statement units(db, QStringLiteral("select unidad from propiedades where id_propiedad=?"));
-    for (const NutrientLine& n : formula.nutrients) {
-        units.reset();
-        units.bind(1, n.id);
-        out.unidades.push_back({n.id, units.next() ? units.value(0).toString() : QString()});
+    QHash<qint64, QString> units;
+    for (std::size_t from = 0; from < nutrients.size(); from += kMaxParameters) {
+        const std::size_t count = std::min(kMaxParameters, nutrients.size() - from);
+        QVariantList params;
+        for (std::size_t i = 0; i < count; ++i) params << nutrients[from + i];
+        Statement st(db, QStringLiteral("select id_propiedad, unidad from propiedades where id_propiedad in (%1)")
+                             .arg(marks(count)),
+                     params);
+        while (st.next()) units.insert(st.value(0).toLongLong(), st.value(1).toString());
     }
+    for (const NutrientLine& n : formula.nutrients) out.unidades.push_back({n.id, units.value(n.id)});
     return out;
 }
 

@@ -52,7 +52,10 @@ std::optional<QString> askServerPassword(QWidget* parent, const QString& shownPl
     box.setWindowTitle(Messages::defaultTitle());
     box.setInputMode(QInputDialog::TextInput);
     box.setTextEchoMode(QLineEdit::Password);
-    const QString question = QStringLiteral("Contraseña para la base de datos\n%1:").arg(shownPlace);
+    // "&" in an address would underline the letter after it.
+    QString place = shownPlace;
+    place.replace(u'&', QStringLiteral("&&"));
+    const QString question = QStringLiteral("Contraseña para la base de datos\n%1:").arg(place);
     box.setLabelText(refused ? QStringLiteral("La contraseña no es correcta.\n\n") + question : question);
     box.setOkButtonText(QStringLiteral("Aceptar"));
     box.setCancelButtonText(QStringLiteral("Cancelar"));
