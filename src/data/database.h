@@ -85,7 +85,11 @@ public:
     bool hasTable(const QString& table);
 
     // New key: max(column) + 1 over the whole table, 1 when empty. Table and column are fixed in code.
+    // Takes lockKeys() first: call it inside the transaction that inserts the row.
     qint64 newKey(const QString& table, const QString& column);
+    // Before any max + 1 that decides what a transaction writes (a key, a code, a version): until the
+    // transaction ends, another user's max waits for it. Taking it again in the same transaction is harmless.
+    void lockKeys();
 
     static QByteArray defaultKey() { return QByteArrayLiteral("trigo318"); }
 

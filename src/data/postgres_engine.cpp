@@ -21,6 +21,8 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid 
 
 // Serialises creations of a new library on one server (pg_advisory_xact_lock's key).
 constexpr qint64 kCreationLock = 0x4b6f726e616c6961LL;
+// Serialises the new keys, codes and versions of every writer of one database.
+constexpr qint64 kKeysLock = 0x4b6f726e4b657973LL;
 
 // fold(text) as the file's: decomposed, combining marks dropped, lower case. Immutable, so that an
 // index on fold(column) may use it. %1 is the collation lower() follows: the columns compare byte by
@@ -273,6 +275,11 @@ bool PostgresEngine::hasTable(const QString& table)
 void PostgresEngine::lockForCreation()
 {
     run(QStringLiteral("select pg_advisory_xact_lock(?)"), {kCreationLock});
+}
+
+void PostgresEngine::lockKeys()
+{
+    run(QStringLiteral("select pg_advisory_xact_lock(?)"), {kKeysLock});
 }
 
 void PostgresEngine::completeSchema()

@@ -29,6 +29,8 @@ public:
     bool empty() override;
     bool hasTable(const QString& table) override;
     void lockForCreation() override;
+    // Read committed lets two transactions read the same max: one advisory lock for all of them.
+    void lockKeys() override;
     void completeSchema() override;
     std::pair<qint64, qint64> changeStamp() override;
     void setBusyTimeout(int ms) override;
