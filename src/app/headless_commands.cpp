@@ -118,6 +118,7 @@ struct Prepared {
     FormulaTotals totals;
     double batch = 0.0;
     Figure batchFigure = Figure::TotalAmount;
+    qint64 numero = 0; // the save mark read with the formula
 };
 
 std::optional<Prepared> prepare(Database& db, qint64 idFormula, Messages& messages)
@@ -129,6 +130,7 @@ std::optional<Prepared> prepare(Database& db, qint64 idFormula, Messages& messag
     }
     Prepared p;
     p.formula = std::move(*loaded.formula);
+    p.numero = loaded.numero;
     for (const QString& name : FormulaMath::leaveOutWithoutDryMatter(p.formula))
         messages.error(FormulationNotices::withoutDryMatter(name).text);
     p.catalogue = FormulaRepository::catalogue(db, p.formula);
@@ -141,12 +143,14 @@ std::optional<Prepared> prepare(Database& db, qint64 idFormula, Messages& messag
 
 // "Grabar" on the same version: the header keeps its code, version and customer; the batch and the
 // bases are the formula's.
-std::optional<QString> saveAsStored(Database& db, const Formula& formula, int idBase, qint64 idCliente)
+// Another user's save since the formula was read is not overwritten: the command says who and when.
+std::optional<QString> saveAsStored(Database& db, const Formula& formula, int idBase, qint64 idCliente, qint64 numero)
 {
     QString error;
     const auto form = FormulaHeader::load(db, formula.header.id, idBase, idCliente, &error);
     if (!form) return error;
-    FormulaRepository::save(db, formula, headerAsStored(*form, formula, idBase));
+    const auto saved = FormulaRepository::save(db, formula, headerAsStored(*form, formula, idBase), numero);
+    if (const auto* conflict = std::get_if<FormulaRepository::SaveConflict>(&saved)) return conflict->sentence();
     return std::nullopt;
 }
 
@@ -251,7 +255,7 @@ try {
 
     if (options.save && status == 0) {
         try {
-            if (auto error = saveAsStored(ctx.conn(), run.formula, idBase, ctx.gIdCliente)) {
+            if (auto error = saveAsStored(ctx.conn(), run.formula, idBase, ctx.gIdCliente, prepared->numero)) {
                 err << *error << Qt::endl;
                 return 1;
             }
@@ -657,7 +661,7 @@ int HeadlessCommands::formulateAll(const QString& databasePath, const CommandLin
             s.diagnostico = run.diagnosis;
             if (options.save && s.estado == 0) {
                 // As "Grabar" on the same version, each formula in its own transaction.
-                if (auto error = saveAsStored(ctx.conn(), run.formula, idBase, ctx.gIdCliente)) {
+                if (auto error = saveAsStored(ctx.conn(), run.formula, idBase, ctx.gIdCliente, prepared->numero)) {
                     err << who << *error << Qt::endl;
                     s.estado = CommandLine::kExitDatabase;
                 } else {

@@ -509,3 +509,12 @@ qint64 FormulaRepository::writeHeader(Database& db, const HeaderRow& row, const 
             {h.idCliente, h.producto.trimmed(), row.cantidad, date, tipoBase, tipoBaseNut, h.id});
     return h.id;
 }
+
+QString FormulaRepository::SaveConflict::sentence() const
+{
+    if (kind == Kind::Removed)
+        return QStringLiteral("La fórmula fue eliminada por otro usuario después de que usted la abrió.");
+    return QStringLiteral("La fórmula fue grabada por %1 en %2 el %3 a las %4, después de que usted la abrió.")
+        .arg(mark.usuario, mark.equipo, DateFormat::format(mark.momento.date(), QStringLiteral("dd/mm/yyyy")),
+             DateFormat::timeShown(mark.momento.time()));
+}

@@ -129,6 +129,8 @@ public:
         };
         Kind kind = Kind::SavedMeanwhile;
         SaveMark mark;
+        // What the user is told: who saved it and when, or that it was deleted.
+        QString sentence() const;
     };
     // The header row, both sets of rows and the save mark in one transaction: the rows stored under the
     // id become exactly the formula's lines, and the id's numero goes one up with this login, machine

@@ -25,17 +25,6 @@ double val(const std::optional<double>& v)
     return v.value_or(0.0);
 }
 
-// What the user is told when the version to be overwritten changed since it was loaded.
-QString changedMeanwhile(const FormulaRepository::SaveConflict& conflict)
-{
-    if (conflict.kind == FormulaRepository::SaveConflict::Kind::Removed)
-        return QStringLiteral("La fórmula fue eliminada por otro usuario después de que usted la abrió.");
-    const FormulaRepository::SaveMark& m = conflict.mark;
-    return QStringLiteral("La fórmula fue grabada por %1 en %2 el %3 a las %4, después de que usted la abrió.")
-        .arg(m.usuario, m.equipo, DateFormat::format(m.momento.date(), QStringLiteral("dd/mm/yyyy")),
-             DateFormat::timeShown(m.momento.time()));
-}
-
 } // namespace
 
 FormulationWorkspace::FormulationWorkspace(Database& db, QChar sepDecimal)
@@ -265,11 +254,11 @@ qint64 FormulationWorkspace::save(const FormulaRepository::HeaderWriter& writeHe
             return 0;
         }
         if (!writeHeader.writesNewVersion()) {
-            messages.error(changedMeanwhile(*conflict));
+            messages.error(conflict->sentence());
             return 0;
         }
         // Yes by default: the user's work is kept as a version of its own, the other user's stays.
-        if (!messages.question(changedMeanwhile(*conflict) +
+        if (!messages.question(conflict->sentence() +
                                QStringLiteral("\n\n¿Desea grabar sus cambios como una versión nueva?")))
             return 0;
         outcome = FormulaRepository::save(m_db, formula(), writeHeader, std::nullopt,
