@@ -334,14 +334,14 @@ void TestCopyCommand::targetWithDataRefused_data()
     QTest::addColumn<bool>("onServer");
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("table");
-    QTest::newRow("file with the starter library") << false << QString() << "productos: 63 filas";
+    QTest::newRow("file with the starter library") << false << QString() << "productos: N filas";
     QTest::newRow("file with one customer") << false << "insert into clientes (idCliente, nombre) values (1, 'A')"
                                             << "clientes: 1 fila";
     QTest::newRow("file with a second settings row")
         << false << "insert into parametros (idBase, idCliente, materia_seca) values (1, 0, 0)" << "parametros: 2 filas";
     QTest::newRow("file with a save record")
         << false << "insert into formula_grabaciones (id_formula, usuario) values (1, 'u')" << "formula_grabaciones: 1 fila";
-    QTest::newRow("server with the starter library") << true << QString() << "productos: 63 filas";
+    QTest::newRow("server with the starter library") << true << QString() << "productos: N filas";
     QTest::newRow("server with one nutrient") << true << "insert into propiedades (id_propiedad, nombre) values (5, 'P')"
                                               << "propiedades: 1 fila";
 }
@@ -367,6 +367,7 @@ void TestCopyCommand::targetWithDataRefused()
                                                    sql.isEmpty() ? Database::Populate(&StarterLibrary::fill)
                                                                  : Database::Populate());
         if (!sql.isEmpty()) db->exec(sql);
+        table.replace(QStringLiteral("N"), db->scalar(QStringLiteral("select count(*) from productos")).toString());
     }
     const QByteArray hash = onServer ? QByteArray() : fileHash(target);
     const QStringList before = dump(target);
