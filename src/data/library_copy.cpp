@@ -259,7 +259,7 @@ private:
 // Copies one table's rows in key order; returns how many. The file's statement steps through the
 // table as it goes; a server's answer is held whole by its client, so it is read a page at a time,
 // each page after the last key read.
-qint64 copyTable(Database& source, Database& target, const Table& t)
+qint64 copyTable(Database& source, Database& target, const Table& t, int pageRows)
 {
     const bool toServer = target.engine() == Database::Engine::PostgreSql;
     const bool paged = source.engine() == Database::Engine::PostgreSql && !t.keyAt.empty();
@@ -280,7 +280,7 @@ qint64 copyTable(Database& source, Database& target, const Table& t)
         const QString marks = QStringList(key.size(), QStringLiteral("?")).join(QStringLiteral(", "));
         after = std::make_unique<Statement>(source, select + QStringLiteral(" where (%1) > (%2)").arg(keys, marks) +
                                                         order + QStringLiteral(" limit ?"));
-        first->bind(1, LibraryCopy::kPageRows);
+        first->bind(1, pageRows);
     }
 
     Inserter insert(target, t);
@@ -309,11 +309,11 @@ qint64 copyTable(Database& source, Database& target, const Table& t)
             }
             insert.add(std::move(row));
         }
-        if (!paged || inPage < LibraryCopy::kPageRows) break;
+        if (!paged || inPage < pageRows) break;
         after->reset();
         int at = 1;
         for (const QVariant& k : last) after->bind(at++, k);
-        after->bind(at, LibraryCopy::kPageRows);
+        after->bind(at, pageRows);
         page = after.get();
     }
     insert.flush();
@@ -355,7 +355,7 @@ QString LibraryCopy::heldDataText(const TableRows& held)
         .arg(parts.join(QStringLiteral("; ")));
 }
 
-LibraryCopy::Result LibraryCopy::copy(Database& source, Database& target)
+LibraryCopy::Result LibraryCopy::copy(Database& source, Database& target, int pageRows)
 {
     Result result;
     try {
@@ -377,7 +377,8 @@ LibraryCopy::Result LibraryCopy::copy(Database& source, Database& target)
         target.exec(QStringLiteral("delete from versionado"));
         Schema::createLaterTables(target);
 
-        for (const Table& t : described) result.copied.emplace_back(t.name, copyTable(source, target, t));
+        for (const Table& t : described)
+            result.copied.emplace_back(t.name, copyTable(source, target, t, std::max(1, pageRows)));
 
         // Checked before the commit: every row read from the source is in the target, and the source
         // still has exactly those in its snapshot.

@@ -32,8 +32,9 @@ public:
     // parametros and versionado rows become the source's. Throws DbError for an engine failure (the
     // target's transaction rolled back); a target with data, or a value the target cannot take as it
     // is, is a refusal with nothing written.
-    static Result copy(Database& source, Database& target);
+    // A server source is read `pageRows` rows per query.
+    static Result copy(Database& source, Database& target, int pageRows = kPageRows);
 
-    // Rows read per query from the source: the memory a copy needs stays the same for any library.
+    // Rows read per query from a server: the memory a copy needs stays the same for any library.
     static constexpr int kPageRows = 5000;
 };

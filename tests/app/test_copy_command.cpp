@@ -24,6 +24,8 @@ private slots:
     void badCommandLine_data();
     void badCommandLine();
     void fileToServerToFile();
+    void serverReadInPages_data();
+    void serverReadInPages();
     void freshTargetsReceive_data();
     void freshTargetsReceive();
     void targetWithDataRefused_data();
@@ -292,6 +294,40 @@ void TestCopyCommand::fileToServerToFile()
         QCOMPARE(outputs[1], outputs[0]);
         QCOMPARE(outputs[2], outputs[0]);
     }
+}
+
+void TestCopyCommand::serverReadInPages_data()
+{
+    // A server is read a page at a time, each page after the last key read (two columns for the value
+    // and line tables): pages of one row, of an odd size, and of exactly a whole table (propiedades),
+    // which ends on an empty page.
+    QTest::addColumn<int>("pageRows");
+    QTest::newRow("1") << 1;
+    QTest::newRow("7") << 7;
+    QTest::newRow("16") << 16;
+}
+
+void TestCopyCommand::serverReadInPages()
+{
+    QFETCH(int, pageRows);
+    const QString uri = server();
+    if (uri.isEmpty()) QSKIP(qPrintable(m_server.why()));
+    const QStringList source = dump(m_source);
+    {
+        Database from(m_source, Database::OpenMode::ReadOnly);
+        Database to(Database::Server{uri}, Database::OpenMode::CreateIfMissing);
+        QVERIFY(LibraryCopy::copy(from, to).ok());
+    }
+    QTemporaryDir dir;
+    const QString back = dir.filePath(QStringLiteral("copia.mdb"));
+    {
+        Database from(Database::Server{uri}, Database::OpenMode::ReadOnly);
+        QCOMPARE(from.scalar(QStringLiteral("select count(*) from propiedades")).toInt(), 16);
+        Database to(back, Database::OpenMode::CreateIfMissing);
+        const LibraryCopy::Result r = LibraryCopy::copy(from, to, pageRows);
+        QVERIFY2(r.ok(), qPrintable(r.refusal));
+    }
+    QCOMPARE(dump(back), source);
 }
 
 void TestCopyCommand::freshTargetsReceive_data()
