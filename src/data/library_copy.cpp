@@ -56,7 +56,7 @@ const QHash<QString, Kind>& columnKinds()
     return kinds;
 }
 
-// Each table's key, the order rows are read in; parametros has none (it holds one row).
+// Each table's key, by which a server is read in pages; parametros has none (it holds one row).
 QStringList keyOf(const QString& table)
 {
     static const QHash<QString, QStringList> keys = {
@@ -256,9 +256,10 @@ private:
     std::unique_ptr<Statement> m_rest;
 };
 
-// Copies one table's rows in key order; returns how many. The file's statement steps through the
-// table as it goes; a server's answer is held whole by its client, so it is read a page at a time,
-// each page after the last key read.
+// Copies one table's rows; returns how many. The file's statement steps through the table as it lies.
+// A server's answer is held whole by its client, so a server is read a page at a time, each page after
+// the last key read, in the key's own order: the server walks its primary key instead of sorting the
+// rest of the table for every page (a key is never null).
 qint64 copyTable(Database& source, Database& target, const Table& t, int pageRows)
 {
     const bool toServer = target.engine() == Database::Engine::PostgreSql;
@@ -266,12 +267,9 @@ qint64 copyTable(Database& source, Database& target, const Table& t, int pageRow
     const QStringList key = keyOf(t.name);
     const QString select =
         QStringLiteral("select %1 from %2").arg(t.columns.join(QStringLiteral(", ")), t.name);
-    // Pages follow the key's own order, so that the server walks its primary key instead of sorting the
-    // rest of the table for every page (a key is never null). The file is read in one pass as it lies.
-    const QString order = key.isEmpty() || !paged ? QString()
-                                        : QStringLiteral(" order by ") +
-                                              key.join(paged ? QStringLiteral(" nulls last, ") : QStringLiteral(", ")) +
-                                              (paged ? QStringLiteral(" nulls last") : QString());
+    const QString order = paged ? QStringLiteral(" order by ") + key.join(QStringLiteral(" nulls last, ")) +
+                                      QStringLiteral(" nulls last")
+                                : QString();
     std::unique_ptr<Statement> first = std::make_unique<Statement>(
         source, select + order + (paged ? QStringLiteral(" limit ?") : QString()));
     std::unique_ptr<Statement> after;
