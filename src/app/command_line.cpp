@@ -317,6 +317,8 @@ CommandLine CommandLine::parse(const QStringList& args)
         parseExport(rest, cl);
     else if (cl.command == CompareCommand::name())
         CompareCommand::parse(args.mid(commandAt + 1), cl.compare, cl.help, cl.error);
+    else if (cl.command == CopyCommand::name())
+        CopyCommand::parse(args.mid(commandAt + 1), cl.copy, cl.help, cl.error);
     else
         cl.error = QStringLiteral("Comando desconocido: %1").arg(cl.command);
     return cl;
@@ -393,6 +395,9 @@ QString CommandLine::usage(const QString& command)
     if (command == CompareCommand::name())
         return QStringLiteral("Uso: kornalia [--database RUTA] compare OPCIONES\n\n") + CompareCommand::usage() + u'\n' +
                options;
+    if (command == CopyCommand::name())
+        return QStringLiteral("Uso: kornalia [--database ORIGEN] copy --to DESTINO\n\n") + CopyCommand::usage() + u'\n' +
+               options;
     return QStringLiteral("Uso: kornalia [--database RUTA] [COMANDO [OPCIONES]]\n"
                           "     kornalia --help | --version\n"
                           "     kornalia COMANDO --help\n"
@@ -401,6 +406,7 @@ QString CommandLine::usage(const QString& command)
                           "carpeta de datos del usuario; si no existe, el programa con ventanas la crea.\n"
                           "\n") +
            options + QStringLiteral("\nComandos:\n") + info + formulate + exportText + CompareCommand::usage() +
+           CopyCommand::usage() +
            QStringLiteral("\nEstado de salida del programa con ventanas: 0 al cerrarlo; 1 la base de datos no se\n"
                           "pudo abrir o está dañada o incompleta; 5 línea de comandos no entendida.\n");
 }

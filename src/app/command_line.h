@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/compare_command.h"
+#include "app/copy_command.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,7 @@ struct CommandLine {
     Formulate formulate;
     Export exportOptions;
     CompareOptions compare;
+    CopyOptions copy;
     bool help = false;    // print usage() (for `command` when one is given) and end
     bool version = false; // print versionText() and end
     QString error;        // set when the line cannot be understood

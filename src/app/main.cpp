@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/compare_command.h"
+#include "app/copy_command.h"
 #include "app/headless_commands.h"
 #include "data/message_box_messages.h"
 #include "common/numeric_input.h"
@@ -54,6 +55,7 @@ int main(int argc, char* argv[])
         const QString db = cl.database.isEmpty() ? Database::defaultPath() : cl.database;
         if (cl.command == QStringLiteral("info")) return HeadlessCommands::info(db, out, err);
         if (cl.command == CompareCommand::name()) return CompareCommand::run(db, cl.compare, out, err);
+        if (cl.command == CopyCommand::name()) return CopyCommand::run(db, cl.copy, out, err);
         return HeadlessCommands::formulate(db, cl.formulate, out, err);
     }
 
