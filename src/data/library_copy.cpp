@@ -389,6 +389,9 @@ LibraryCopy::Result LibraryCopy::copy(Database& source, Database& target, int pa
                                   .arg(table, rows(inSource), count(copied), count(inTarget))};
         }
         tx.commit();
+        // A server plans its queries from statistics its background worker would gather only a while
+        // later: without them the first searches of a freshly copied catalogue take poor plans.
+        if (target.engine() == Database::Engine::PostgreSql) target.exec(QStringLiteral("analyze"));
     } catch (const Refused& r) {
         result.copied.clear();
         result.refusal = r.text;

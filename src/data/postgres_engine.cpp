@@ -227,6 +227,8 @@ PostgresEngine::PostgresEngine(const QString& conninfo, const QString& password,
         // Byte-order comparisons, and backslashes in literals taken as they are (the name search's escape).
         run(QStringLiteral("select set_config('standard_conforming_strings', 'on', false)"));
         if (readOnly) run(QStringLiteral("select set_config('default_transaction_read_only', 'on', false)"));
+        // Every digit of a real, whatever the server's own setting: figures are compared to the cent.
+        run(QStringLiteral("select set_config('extra_float_digits', '3', false)"));
     } catch (...) {
         PQfinish(m_conn);
         m_conn = nullptr;
