@@ -103,7 +103,7 @@ void TestRegisterScreen::readOnlyDatabaseStillLists()
     t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (3, 'Granja Sur')"));
     t.db().exec(QStringLiteral("update formulas set idCliente = 3"));
     // The connection may read but not write, as with a read-only file (which root would still write).
-    t.db().exec(QStringLiteral("PRAGMA query_only = 1"));
+    t.stopWrites();
     ScriptedMessages messages;
     FormulaRegisterScreen reg(t.ctx, messages, pickers(), QPixmap());
     auto* grid = child<QTableWidget>(&reg, "FlexGrid1");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,6 +102,28 @@ private:
         m_running = run(binDir() + QStringLiteral("/pg_ctl"),
                         {QStringLiteral("-D"), data, QStringLiteral("-l"), m_dir.filePath(QStringLiteral("log")),
                          QStringLiteral("-w"), QStringLiteral("start")});
+        if (m_running) watch();
+    }
+
+    // A test that crashes or aborts never reaches the destructor: a small watcher stops the server
+    // and removes its folder once this process is gone, so that no server outlives its test.
+    void watch()
+    {
+        const QString script = QStringLiteral(
+            "while kill -0 \"$1\" 2>/dev/null; do sleep 1; done; "
+            "if [ -n \"$4\" ]; then runuser -u \"$4\" -- \"$2\" -D \"$3\" -m immediate -w stop; "
+            "else \"$2\" -D \"$3\" -m immediate -w stop; fi; rm -rf \"$5\"");
+        QProcess watcher;
+        watcher.setProgram(QStringLiteral("sh"));
+        watcher.setArguments({QStringLiteral("-c"), script, QStringLiteral("sh"),
+                              QString::number(QCoreApplication::applicationPid()), binDir() + QStringLiteral("/pg_ctl"),
+                              m_data, m_asPostgres ? QStringLiteral("postgres") : QString(), m_dir.path()});
+        watcher.setWorkingDirectory(QStringLiteral("/"));
+        // Not on the test's output: ctest would wait for the watcher to close it.
+        watcher.setStandardInputFile(QProcess::nullDevice());
+        watcher.setStandardOutputFile(QProcess::nullDevice());
+        watcher.setStandardErrorFile(QProcess::nullDevice());
+        watcher.startDetached();
     }
 
     void stop()
