@@ -465,6 +465,8 @@ void TestHeadless::formulate()
     QFETCH(QString, setup);
     QFETCH(int, status);
     QFETCH(QString, stderrStart);
+    if (QTest::currentDataTag() == QByteArrayLiteral("content stored as text"))
+        SKIP_ON_SERVER("its number columns refuse text");
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
     if (!setup.isEmpty())
@@ -925,9 +927,7 @@ void TestHeadless::formulateAll()
     // 20 % with at least 90 % maize (soy alone would reach it, so the pre-check lets it through).
     addFormula(db, next + 1, QStringLiteral("S1"), 0, {{maize, {}, {}}, {soy, {}, {}}}, {{protein, 20.0, {}}});
     addFormula(db, next + 2, QStringLiteral("S1"), 1, {{maize, 90.0, {}}, {soy, {}, {}}}, {{protein, 20.0, {}}});
-    const QString before = db.scalar(QStringLiteral("select group_concat(coalesce(cantidad_humeda, 'n')) from "
-                                                    "formula_producto"))
-                               .toString();
+    const QByteArray before = t.contents();
 
     const QStringList args{QStringLiteral("--database"), t.place(),
                            QStringLiteral("formulate"),  QStringLiteral("--type"),
@@ -968,9 +968,7 @@ void TestHeadless::formulateAll()
     }
     QCOMPARE(optima, starters);
     // Nothing is written without --save.
-    QCOMPARE(db.scalar(QStringLiteral("select group_concat(coalesce(cantidad_humeda, 'n')) from formula_producto"))
-                 .toString(),
-             before);
+    QCOMPARE(t.contents(), before);
 
     // --save stores every optimum; formulated again, each costs what was saved.
     QCOMPARE(run(args + QStringList{QStringLiteral("--save")}).status, 3);

@@ -160,8 +160,9 @@ void TestRegisterScreen::deleteNamesTheVersion()
     messages.answers << true;
     child<QPushButton>(&reg, "cmdEliminar")->click();
     QCOMPARE(messages.texts(), QStringList{"Desea eliminar la Fórmula 10 versión 1 ?"});
-    QCOMPARE(t.db().scalar(QStringLiteral("select group_concat(version) from formulas")).toString(),
-             QStringLiteral("0"));
+    const auto versions = t.db().rows(QStringLiteral("select version from formulas"));
+    QCOMPARE(versions.size(), size_t(1));
+    QCOMPARE(versions[0].value(0).toLongLong(), qint64(0));
     QCOMPARE(grid->rowCount(), 1);
 }
 QTEST_MAIN(TestRegisterScreen)
