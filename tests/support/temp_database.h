@@ -30,7 +30,9 @@ public:
             if (!TempPostgres::installed()) {
                 std::fprintf(stderr, "SKIP: no PostgreSQL server programs in %s\n",
                              qPrintable(TempPostgres::binDir()));
-                std::exit(kSkipped);
+                // At once: the test's objects (an application, open windows) are still alive here.
+                std::fflush(nullptr);
+                std::_Exit(kSkipped);
             }
             m_uri = server().ok() ? server().newDatabase() : QString();
             if (m_uri.isEmpty()) qFatal("no PostgreSQL server: %s", qPrintable(server().why()));
