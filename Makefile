@@ -29,6 +29,7 @@ check-office: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+	@for b in bench_catalog bench_workspace; do echo "== $$b --servidor"; $(BUILD)/bench/$$b --servidor; done
 
 clean:
 	rm -rf $(BUILD) build-sanitize

@@ -13,6 +13,7 @@
 #include "data/transaction.h"
 
 #include "large_catalogue.h"
+#include "bench_place.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,9 +56,12 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
+    // --servidor: the same on a PostgreSQL server of the benchmark's own, reached by its local socket.
+    std::unique_ptr<TempPostgres> server;
+    const QString place = benchPlace(argc, argv, dir, server);
+    if (place.isEmpty()) return 1;
     AppContext ctx;
-    if (auto failure =
-            AppContext::start(ctx, dir.filePath(QStringLiteral("Kornalia.mdb")), Database::OpenMode::CreateIfMissing)) {
+    if (auto failure = AppContext::start(ctx, place, Database::OpenMode::CreateIfMissing)) {
         std::fprintf(stderr, "%s\n", qPrintable(failure->text));
         return 1;
     }
@@ -65,6 +69,7 @@ int main(int argc, char* argv[])
     QElapsedTimer setup;
     setup.start();
     fillLargeCatalogue(db, 11);
+    analyzeOnServer(db);
     std::printf("catalogue: %d ingredients, %d nutrients, %lld value rows (generated in %.1f s)\n", kIngredients,
                 kNutrients, db.scalar(QStringLiteral("select count(*) from producto_propiedad")).toLongLong(),
                 setup.elapsed() / 1000.0);

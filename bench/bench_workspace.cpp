@@ -13,6 +13,7 @@
 #include "workspace/workspace_screen.h"
 
 #include "large_catalogue.h"
+#include "bench_place.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -81,8 +82,12 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
+    // --servidor: the same on a PostgreSQL server of the benchmark's own, reached by its local socket.
+    std::unique_ptr<TempPostgres> server;
+    const QString place = benchPlace(argc, argv, dir, server);
+    if (place.isEmpty()) return 1;
     AppContext ctx;
-    if (AppContext::start(ctx, dir.filePath(QStringLiteral("Kornalia.mdb")), Database::OpenMode::CreateIfMissing,
+    if (AppContext::start(ctx, place, Database::OpenMode::CreateIfMissing,
                           QLocale(QLocale::English, QLocale::UnitedStates))) {
         std::fprintf(stderr, "no se pudo crear la base\n");
         return 1;
@@ -90,6 +95,7 @@ int main(int argc, char** argv)
     QElapsedTimer build;
     build.start();
     fill(ctx.conn());
+    analyzeOnServer(ctx.conn());
     std::printf("catálogo de %d ingredientes x %d nutrientes generado en %.1f s\n", kIngredients, kNutrients,
                 build.elapsed() / 1000.0);
 

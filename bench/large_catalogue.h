@@ -1,6 +1,7 @@
 #pragma once
 
 // What the benchmarks share: messages that only print, and a large generated catalogue.
+#include <QStringList>
 #include "common/fixed_width_code.h"
 #include "common/messages.h"
 #include "data/database.h"
@@ -40,14 +41,18 @@ inline void fillLargeCatalogue(Database& db, unsigned seed)
         db.exec(QStringLiteral("insert into productos values (?, ?, ?, 'kg', ?, ?, ?)"),
                 {i, fixedWidthCode(QString::number(i)), QStringLiteral("Ingrediente %1").arg(i), cost(rng), dm(rng),
                  i % 10 == 0 ? 2 : (i % 10 == 5 ? 3 : 1)});
-    Statement st(db, QStringLiteral("insert into producto_propiedad values (?, ?, ?)"));
-    for (int i = 1; i <= kIngredients; ++i)
+    // One statement per ingredient: on a server each statement is a round trip.
+    QStringList rows;
+    for (int p = 1; p <= kNutrients; ++p) rows << QStringLiteral("(?, ?, ?)");
+    Statement st(db, QStringLiteral("insert into producto_propiedad values ") + rows.join(u','));
+    for (int i = 1; i <= kIngredients; ++i) {
+        st.reset();
         for (int p = 1; p <= kNutrients; ++p) {
-            st.reset();
-            st.bind(1, i);
-            st.bind(2, p);
-            st.bind(3, value(rng));
-            st.next();
+            st.bind(3 * p - 2, i);
+            st.bind(3 * p - 1, p);
+            st.bind(3 * p, value(rng));
         }
+        st.next();
+    }
     tx.commit();
 }

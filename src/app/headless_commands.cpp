@@ -43,7 +43,7 @@ try {
         err << failure->text << Qt::endl;
         return 1;
     }
-    out << "Base de datos: " << ctx.conn().path() << '\n';
+    out << "Base de datos: " << Database::displayName(ctx.conn().path()) << '\n';
     out << "Versión: " << ctx.txtVersion << '\n';
     out << "Tipo de formulación: " << ctx.gIdBase << '\n';
     out << "Cliente: " << ctx.gIdCliente << '\n';

@@ -7,6 +7,7 @@
 #include "common/wait_cursor.h"
 #include "data/app_context.h"
 #include "data/starter_library.h"
+#include "mainwindow/database_settings.h"
 #include "mainwindow/database_wait_notice.h"
 #include "mainwindow/main_window.h"
 
@@ -63,12 +64,19 @@ int main(int argc, char* argv[])
     NumericInput::installButtonKeys();
     MessageBoxMessages messages;
     AppContext ctx;
-    const QString db = cl.database.isEmpty() ? Database::defaultPath() : cl.database;
+    const QString db = DatabaseSettings::place(cl.database);
     std::optional<AppContext::Failure> failure;
     {
         WaitCursor wait; // opening and checking the file, or waiting out another program's save
-        failure = AppContext::start(ctx, db, Database::OpenMode::CreateIfMissing, QLocale::system(),
-                                    &StarterLibrary::fill);
+        failure = AppContext::start(
+            ctx, db, Database::OpenMode::CreateIfMissing,
+            [&wait](const QString& shown, bool refused) {
+                wait.pause();
+                auto password = askServerPassword(nullptr, shown, refused);
+                wait.resume();
+                return password;
+            },
+            QLocale::system(), &StarterLibrary::fill);
     }
     if (failure) {
         if (failure->damaged)

@@ -182,8 +182,9 @@ IngredientCatalog::create(const IngredientRecord& record, const std::optional<st
                           CodeScope scope)
 {
     if (auto refusal = check(record)) return *refusal;
-    // Taken before the code is checked, so that no other program stores the same code in between.
+    // Taken before the code is checked, so that no other user stores the same code or id in between.
     Transaction tx(m_db);
+    m_db.lockKeys();
     if (codeExists(record.codigo, scope))
         return Refusal{Field::Codigo, QStringLiteral("El Código del Producto Ya fue Ingresado")};
     if (values)

@@ -77,3 +77,19 @@ QDate DateFormat::fromStored(const QString& text)
 {
     return QDate::fromString(text.left(10), Qt::ISODate);
 }
+
+QString DateFormat::toStoredMoment(const QDateTime& moment)
+{
+    if (!moment.isValid()) return QString();
+    return moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QDateTime DateFormat::fromStoredMoment(const QString& text)
+{
+    return QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QString DateFormat::timeShown(const QTime& time)
+{
+    return time.isValid() ? time.toString(QStringLiteral("HH:mm")) : QString();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <optional>
@@ -19,4 +20,10 @@ public:
                                            const QDate& today = QDate::currentDate());
     static QString toStored(const QDate& date); // "" for a null date
     static QDate fromStored(const QString& text);
+    // A moment (who saved a formula, when): stored as local ISO text "yyyy-mm-ddThh:mm:ss", whole
+    // seconds; an unreadable text gives an invalid moment.
+    static QString toStoredMoment(const QDateTime& moment);
+    static QDateTime fromStoredMoment(const QString& text);
+    // The time of day as shown: "hh:mm", 24 hours.
+    static QString timeShown(const QTime& time);
 };

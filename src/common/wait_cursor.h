@@ -6,7 +6,25 @@
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    ~WaitCursor()
+    {
+        if (m_on) QApplication::restoreOverrideCursor();
+    }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
+
+    // The arrow back while the user is asked something in the middle of the operation.
+    void pause()
+    {
+        if (m_on) QApplication::restoreOverrideCursor();
+        m_on = false;
+    }
+    void resume()
+    {
+        if (!m_on) QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_on = true;
+    }
+
+private:
+    bool m_on = true;
 };

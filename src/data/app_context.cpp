@@ -3,15 +3,18 @@
 #include "common/decimal_separator.h"
 #include "data/database_check.h"
 #include "data/db_error.h"
+#include "data/postgres_engine.h"
 #include "data/schema.h"
 #include "data/statement.h"
 
 namespace {
 AppContext::Failure failure(const DbError& e, bool damaged)
 {
-    return AppContext::Failure{damaged ? Messages::Icon::Error : Messages::Icon::None,
-                               QStringLiteral("Error nro.: %1\n%2").arg(e.code()).arg(e.text()), damaged, e.code(),
-                               e.text()};
+    AppContext::Failure f{damaged ? Messages::Icon::Error : Messages::Icon::None,
+                          QStringLiteral("Error nro.: %1\n%2").arg(e.code()).arg(e.text()), damaged, e.code(), e.text()};
+    if (e.state() == QLatin1String(PostgresEngine::kPasswordMissing)) f.password = AppContext::Failure::Password::Missing;
+    if (e.state() == QLatin1String(PostgresEngine::kPasswordRefused)) f.password = AppContext::Failure::Password::Refused;
+    return f;
 }
 } // namespace
 
@@ -28,6 +31,20 @@ std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const Data
                                                      const Database::Populate& populate)
 {
     return start(ctx, [&] { return std::make_unique<Database>(server, mode, populate); }, locale);
+}
+
+std::optional<AppContext::Failure> AppContext::start(AppContext& ctx, const QString& place, Database::OpenMode mode,
+                                                     const PasswordPrompt& ask, const QLocale& locale,
+                                                     const Database::Populate& populate)
+{
+    auto failed = start(ctx, place, mode, locale, populate);
+    if (!Database::isServerAddress(place) || !ask) return failed;
+    for (int tries = 0; failed && failed->password != Failure::Password::Fine && tries < kPasswordTries; ++tries) {
+        const auto password = ask(Database::displayName(place), failed->password == Failure::Password::Refused);
+        if (!password) break;
+        failed = start(ctx, Database::Server{place, *password}, mode, locale, populate);
+    }
+    return failed;
 }
 
 std::optional<AppContext::Failure> AppContext::start(AppContext& ctx,

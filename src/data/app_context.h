@@ -22,6 +22,10 @@ public:
         bool damaged = false;
         int code = 0;
         QString engineText;
+        // A server that wants a password none of libpq's sources gave (Missing), or that refused the
+        // one given (Refused): the windowed program asks the user and tries again.
+        enum class Password { Fine, Missing, Refused };
+        Password password = Password::Fine;
     };
     static QString damagedText()
     {
@@ -42,6 +46,15 @@ public:
     // file does.
     static std::optional<Failure> start(AppContext& ctx, const Database::Server& server, Database::OpenMode mode,
                                         const QLocale& locale = QLocale::system(),
+                                        const Database::Populate& populate = {});
+
+    // The same start, asking for a password when a server wants one that libpq's sources did not
+    // give: `ask` receives the place as it may be shown and whether the last password was refused,
+    // and returns the password, or nothing to give up (the failure is then returned as it is).
+    using PasswordPrompt = std::function<std::optional<QString>(const QString& shownPlace, bool refused)>;
+    static constexpr int kPasswordTries = 3;
+    static std::optional<Failure> start(AppContext& ctx, const QString& place, Database::OpenMode mode,
+                                        const PasswordPrompt& ask, const QLocale& locale = QLocale::system(),
                                         const Database::Populate& populate = {});
 
     static QString versionText(Database& db);

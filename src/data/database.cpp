@@ -37,7 +37,7 @@ Database::Database(const QString& path, OpenMode mode, const QByteArray& key, co
 Database::Database(const Server& server, OpenMode mode, const Populate& populate)
     : m_kind(Engine::PostgreSql), m_path(server.uri)
 {
-    m_engine = std::make_unique<PostgresEngine>(server.uri, mode == OpenMode::ReadOnly);
+    m_engine = std::make_unique<PostgresEngine>(server.uri, server.password, mode == OpenMode::ReadOnly);
     m_engine->setBusyTimeout(kBusyTimeoutMs);
     createIfEmpty(mode, populate);
     addLaterTables(mode);
@@ -151,8 +151,14 @@ std::vector<QVariantList> Database::rows(const QString& sql, const QVariantList&
     return out;
 }
 
+void Database::lockKeys()
+{
+    m_engine->lockKeys();
+}
+
 qint64 Database::newKey(const QString& table, const QString& column)
 {
+    lockKeys();
     Statement st(*this, QStringLiteral("select max(%1) from %2").arg(column, table));
     if (!st.next()) throw DbError(0, QStringLiteral("No se pudo recuperar el id"));
     return st.isNull(0) ? 1 : st.value(0).toLongLong() + 1;

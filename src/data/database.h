@@ -39,7 +39,12 @@ public:
     // database without tables is created as a new file is, when allowed; ReadOnly makes every
     // transaction read-only. Throws DbError.
     struct Server {
+        explicit Server(QString address, QString typed = QString())
+            : uri(std::move(address)), password(std::move(typed))
+        {
+        }
         QString uri;
+        QString password; // empty: libpq's own sources (PGPASSWORD, the password file)
     };
     Database(const Server& server, OpenMode mode, const Populate& populate = {});
     // A place the user names, as --database or the settings take it: a libpq URI
@@ -80,7 +85,11 @@ public:
     bool hasTable(const QString& table);
 
     // New key: max(column) + 1 over the whole table, 1 when empty. Table and column are fixed in code.
+    // Takes lockKeys() first: call it inside the transaction that inserts the row.
     qint64 newKey(const QString& table, const QString& column);
+    // Before any max + 1 that decides what a transaction writes (a key, a code, a version): until the
+    // transaction ends, another user's max waits for it. Taking it again in the same transaction is harmless.
+    void lockKeys();
 
     static QByteArray defaultKey() { return QByteArrayLiteral("trigo318"); }
 

@@ -68,6 +68,9 @@ public:
     virtual bool hasTable(const QString& table) = 0;
     // Keeps two starts from creating the same new database at once; inside the creating transaction.
     virtual void lockForCreation() {}
+    // Makes the max + 1 of new keys, codes and versions one writer's at a time: another transaction
+    // that asks waits until this one ends. Inside the writing transaction, before the max is read.
+    virtual void lockKeys() {}
     // What the server needs beside the tables (its fold function, the change counter); inside the
     // creating transaction, after the schema.
     virtual void completeSchema() {}

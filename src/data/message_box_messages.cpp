@@ -9,6 +9,25 @@
 #include <QPushButton>
 
 namespace {
+// A box shown in the middle of a busy operation (a question asked while saving) is answered with the
+// ordinary pointer, not the hourglass.
+class AnsweringPointer {
+public:
+    AnsweringPointer() : m_busy(QApplication::overrideCursor() != nullptr)
+    {
+        if (m_busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~AnsweringPointer()
+    {
+        if (m_busy) QApplication::restoreOverrideCursor();
+    }
+    AnsweringPointer(const AnsweringPointer&) = delete;
+    AnsweringPointer& operator=(const AnsweringPointer&) = delete;
+
+private:
+    bool m_busy;
+};
+
 QMessageBox::Icon boxIcon(Messages::Icon icon)
 {
     switch (icon) {
@@ -44,6 +63,7 @@ void MessageBoxMessages::show(Icon icon, const QString& text, const QString& tit
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, QApplication::activeWindow());
     roomForTitle(box);
+    AnsweringPointer pointer;
     box.exec();
 }
 
@@ -57,6 +77,7 @@ bool yesNo(const QString& text, const QString& title, bool yesByDefault)
     box.setDefaultButton(yesByDefault ? yes : no);
     box.setEscapeButton(no);
     roomForTitle(box);
+    AnsweringPointer pointer;
     box.exec();
     return box.clickedButton() == yes;
 }
@@ -80,6 +101,7 @@ Messages::Answer MessageBoxMessages::askYesNoCancel(const QString& text, const Q
     QPushButton* cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
+    AnsweringPointer pointer;
     box.exec();
     if (box.clickedButton() == yes) return Answer::Yes;
     if (box.clickedButton() == no) return Answer::No;

@@ -5,7 +5,9 @@
 
 #include <QDate>
 #include <QHash>
+#include <QElapsedTimer>
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cmath>
 #include <optional>
@@ -19,6 +21,8 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid 
 
 // Serialises creations of a new library on one server (pg_advisory_xact_lock's key).
 constexpr qint64 kCreationLock = 0x4b6f726e616c6961LL;
+// Serialises the new keys, codes and versions of every writer of one database.
+constexpr qint64 kKeysLock = 0x4b6f726e4b657973LL;
 
 // fold(text) as the file's: decomposed, combining marks dropped, lower case. Immutable, so that an
 // index on fold(column) may use it. %1 is the collation lower() follows: the columns compare byte by
@@ -99,8 +103,7 @@ public:
             std::vector<const char*> values(m_values.size(), nullptr);
             for (std::size_t i = 0; i < m_values.size(); ++i)
                 if (m_values[i]) values[i] = m_values[i]->constData();
-            m_result = PQexecParams(m_engine.connection(), m_sql.constData(), static_cast<int>(values.size()),
-                                    m_types.data(), values.data(), nullptr, nullptr, 0);
+            m_result = m_engine.execute(m_sql, values, m_types);
             const ExecStatusType status = PQresultStatus(m_result);
             if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
                 const PGresult* failed = m_result;
@@ -195,18 +198,29 @@ int codeFor(const QString& state)
 
 } // namespace
 
-PostgresEngine::PostgresEngine(const QString& conninfo, bool readOnly) : m_readOnly(readOnly)
+PostgresEngine::PostgresEngine(const QString& conninfo, const QString& password, bool readOnly)
+    : m_readOnly(readOnly)
 {
     const QByteArray info = conninfo.toUtf8();
-    const char* keywords[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
-    const char* values[] = {info.constData(), "UTF8", "Kornalia", nullptr};
+    const QByteArray secret = password.toUtf8();
+    // A password typed by the user comes after the address, so it wins over one in the address;
+    // none leaves libpq its usual sources (PGPASSWORD, the password file).
+    const char* keywords[] = {"dbname", "client_encoding", "fallback_application_name",
+                              password.isEmpty() ? nullptr : "password", nullptr};
+    const char* values[] = {info.constData(), "UTF8", "Kornalia", secret.constData(), nullptr};
     m_conn = PQconnectdbParams(keywords, values, 1);
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
         const QString text =
             m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : QStringLiteral("out of memory");
+        // The server asked for a password that none of the sources gave, or refused the one given.
+        const bool needsPassword = m_conn && PQconnectionNeedsPassword(m_conn);
+        const bool refused = m_conn && PQconnectionUsedPassword(m_conn);
         if (m_conn) PQfinish(m_conn);
         m_conn = nullptr;
-        throw DbError(DbError::CantOpen, text, QString(), QStringLiteral("08001"));
+        const QString state = needsPassword ? QString::fromLatin1(kPasswordMissing)
+                              : refused     ? QString::fromLatin1(kPasswordRefused)
+                                            : QStringLiteral("08001");
+        throw DbError(DbError::CantOpen, text, QString(), state);
     }
     PQsetNoticeProcessor(m_conn, &ignoreNotice, nullptr);
     try {
@@ -263,6 +277,11 @@ void PostgresEngine::lockForCreation()
     run(QStringLiteral("select pg_advisory_xact_lock(?)"), {kCreationLock});
 }
 
+void PostgresEngine::lockKeys()
+{
+    run(QStringLiteral("select pg_advisory_xact_lock(?)"), {kKeysLock});
+}
+
 void PostgresEngine::completeSchema()
 {
     // ICU's root collation lowers every alphabet; a server built without ICU lowers by its own default.
@@ -291,12 +310,52 @@ void PostgresEngine::setBusyTimeout(int ms)
     run(QStringLiteral("select set_config('lock_timeout', ?, false)"), {QString::number(ms)});
 }
 
+pg_result* PostgresEngine::execute(const QByteArray& sql, const std::vector<const char*>& values,
+                                   const std::vector<unsigned int>& types)
+{
+    const int count = static_cast<int>(values.size());
+    if (!m_waitObserver)
+        return PQexecParams(m_conn, sql.constData(), count, types.data(), values.data(), nullptr, nullptr, 0);
+    // Sent, then waited for in short steps, so that the windows keep painting and the user is told
+    // when the server is slow to answer (another user's lock, a busy server, a slow network).
+    if (!PQsendQueryParams(m_conn, sql.constData(), count, types.data(), values.data(), nullptr, nullptr, 0))
+        return PQexecParams(m_conn, sql.constData(), count, types.data(), values.data(), nullptr, nullptr, 0);
+    QElapsedTimer clock;
+    clock.start();
+    bool told = false;
+    const int socket = PQsocket(m_conn);
+    while (PQisBusy(m_conn)) {
+        pollfd wait{socket, POLLIN, 0};
+        ::poll(&wait, 1, kWaitStepMs);
+        if (!PQconsumeInput(m_conn)) break; // the connection broke: PQgetResult reports it
+        if (!PQisBusy(m_conn)) break;
+        const WaitObserver observer = m_waitObserver; // may be replaced from inside
+        if (observer) {
+            told = true;
+            observer(static_cast<int>(clock.elapsed()));
+        }
+    }
+    // One statement gives one result; the last one is kept, and the rest drained.
+    pg_result* result = nullptr;
+    while (pg_result* next = PQgetResult(m_conn)) {
+        if (result) PQclear(result);
+        result = next;
+    }
+    if (told && m_waitObserver) m_waitObserver(-1);
+    if (!result) result = PQmakeEmptyPGresult(m_conn, PGRES_FATAL_ERROR);
+    return result;
+}
+
 void PostgresEngine::fail(const PGresult* result) const
 {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     const QString sqlState = state ? QString::fromLatin1(state) : QStringLiteral("08006");
-    const QString text = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+    const char* detail = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL) : nullptr;
+    QString text = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+    if (detail) text += u'\n' + QString::fromUtf8(detail);
+    // The server's own code, for whoever keeps the server.
+    text += QStringLiteral(" (SQLSTATE %1)").arg(sqlState);
     QString reason;
     if (sqlState == QStringLiteral("25006"))
         reason = QStringLiteral("La base de datos no se puede grabar: se abrió sólo para consulta.");

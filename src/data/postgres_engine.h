@@ -3,6 +3,7 @@
 #include "data/database_engine.h"
 
 #include <QByteArray>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -13,7 +14,11 @@ struct pg_result;
 class PostgresEngine : public DatabaseEngine {
 public:
     // `conninfo`: a libpq connection string or URI; the password from libpq's usual sources. Throws DbError.
-    PostgresEngine(const QString& conninfo, bool readOnly);
+    // `password`, when not empty, is used in place of libpq's sources.
+    PostgresEngine(const QString& conninfo, const QString& password, bool readOnly);
+    // DbError::state() of a connection the server refused for want of a password, or for a wrong one.
+    static constexpr const char* kPasswordMissing = "28000";
+    static constexpr const char* kPasswordRefused = "28P01";
     ~PostgresEngine() override;
     PostgresEngine(const PostgresEngine&) = delete;
     PostgresEngine& operator=(const PostgresEngine&) = delete;
@@ -24,10 +29,12 @@ public:
     bool empty() override;
     bool hasTable(const QString& table) override;
     void lockForCreation() override;
+    // Read committed lets two transactions read the same max: one advisory lock for all of them.
+    void lockKeys() override;
     void completeSchema() override;
     std::pair<qint64, qint64> changeStamp() override;
     void setBusyTimeout(int ms) override;
-    // The server waits for locks itself; the wait is not observed from here.
+    // While set, statements are sent and waited for in steps of kWaitStepMs, the observer told.
     void setWaitObserver(WaitObserver observer) override { m_waitObserver = std::move(observer); }
 
     // The statement as the server takes it, and how many parameters it has.
@@ -35,6 +42,10 @@ public:
     // Throws the server's error as DbError: SQLSTATE in state(), mapped onto the program's codes.
     [[noreturn]] void fail(const pg_result* result) const;
     pg_conn* connection() const { return m_conn; }
+    // Runs a translated statement; the result is the caller's to clear.
+    pg_result* execute(const QByteArray& sql, const std::vector<const char*>& values,
+                       const std::vector<unsigned int>& types);
+    static constexpr int kWaitStepMs = 20;
     bool readOnly() const { return m_readOnly; }
 
 private:

@@ -20,6 +20,8 @@ public:
     // "immediate" takes the write lock at once, so the busy timeout applies here and never to a
     // deadlock between two readers that both want to write.
     QString beginSql() const override { return QStringLiteral("begin immediate"); }
+    // Nothing to take: a writing transaction holds the file's one write lock from its begin, so no
+    // other connection reads a max between this one's read and its insert.
     bool empty() override;
     bool hasTable(const QString& table) override;
     std::pair<qint64, qint64> changeStamp() override;

@@ -4,12 +4,20 @@
 #include "common/fixed_width_code.h"
 #include "common/name_search.h"
 #include "data/database.h"
+#include "data/db_error.h"
 #include "data/statement.h"
 #include "data/transaction.h"
 
 #include <QSet>
+#include <QHash>
+#include <QSysInfo>
 #include <algorithm>
 #include <limits>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -65,6 +73,36 @@ void mergeRows(Database& db, const QString& table, const QString& key, const QSt
             db.exec(QStringLiteral("delete from %1 where id_formula=? and %2=?").arg(table, key), {idFormula, gone});
 }
 
+// The login name a save is marked with.
+QString loginName()
+{
+#ifdef Q_OS_UNIX
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name && *pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+#endif
+    for (const char* variable : {"USERNAME", "USER", "LOGNAME"}) {
+        const QString name = qEnvironmentVariable(variable);
+        if (!name.isEmpty()) return name;
+    }
+    return QString();
+}
+
+const QString kMarks = QStringLiteral("formula_grabaciones");
+
+// The save mark of an id goes one up, with who saves and when.
+void writeMark(Database& db, qint64 idFormula)
+{
+    const qint64 numero = FormulaRepository::saveMark(db, idFormula).numero + 1;
+    const QVariantList values{loginName(), QSysInfo::machineHostName(),
+                              DateFormat::toStoredMoment(QDateTime::currentDateTime()), numero, idFormula};
+    if (db.exec(QStringLiteral("update formula_grabaciones set usuario=?,equipo=?,momento=?,numero=? "
+                               "where id_formula=?"),
+                values) == 0)
+        db.exec(QStringLiteral("insert into formula_grabaciones (usuario,equipo,momento,numero,id_formula) "
+                               "values (?,?,?,?,?)"),
+                values);
+}
+
 } // namespace
 
 namespace {
@@ -106,9 +144,26 @@ std::optional<FormulaHeaderData> FormulaRepository::loadHeader(Database& db, qin
     return f->header;
 }
 
+FormulaRepository::SaveMark FormulaRepository::saveMark(Database& db, qint64 idFormula)
+{
+    SaveMark mark;
+    // A database opened only for reading may predate the table: nothing there has been marked.
+    if (!db.hasTable(kMarks)) return mark;
+    Statement st(db, QStringLiteral("select numero, usuario, equipo, momento from formula_grabaciones "
+                                    "where id_formula=?"),
+                 {idFormula});
+    if (!st.next()) return mark;
+    mark.numero = st.value(0).toLongLong();
+    mark.usuario = st.value(1).toString();
+    mark.equipo = st.value(2).toString();
+    mark.momento = DateFormat::fromStoredMoment(st.value(3).toString());
+    return mark;
+}
+
 FormulaRepository::Loaded FormulaRepository::load(Database& db, qint64 idFormula)
 {
     Loaded out;
+    out.numero = saveMark(db, idFormula).numero;
     auto read = readHeader(db, idFormula);
     if (!read) return out;
     Formula f = std::move(*read);
@@ -200,8 +255,32 @@ FormulaRepository::StoredResults FormulaRepository::storedResults(Database& db, 
 
 qint64 FormulaRepository::save(Database& db, const Formula& formula, const HeaderWriter& writeHeader)
 {
+    const auto outcome = save(db, formula, writeHeader, std::nullopt);
+    if (const auto* id = std::get_if<qint64>(&outcome)) return *id;
+    const bool removed = std::get<SaveConflict>(outcome).kind == SaveConflict::Kind::Removed;
+    const QString reason = removed ? QStringLiteral("La fórmula fue eliminada por otro usuario.")
+                                   : QStringLiteral("El Código de la Fórmula Ya fue Ingresado");
+    throw DbError(DbError::Constraint, reason, reason);
+}
+
+std::variant<qint64, FormulaRepository::SaveConflict> FormulaRepository::save(Database& db, const Formula& formula,
+                                                                              const HeaderWriter& writeHeader,
+                                                                              std::optional<qint64> loaded,
+                                                                              HeaderWrite how)
+{
     Transaction tx(db);
-    const qint64 id = writeHeader(db);
+    // Formula saves one at a time: the conflict check below and the writer's new id, code and version
+    // all see every save committed before this one.
+    db.lockKeys();
+    const qint64 id = writeHeader(db, how);
+    if (id < 1) return SaveConflict{SaveConflict::Kind::CodeTaken, {}};
+    const qint64 opened = formula.header.id;
+    if (opened > 0 && id == opened) {
+        if (!db.scalar(QStringLiteral("select 1 from formulas where id_formula=?"), {id}).isValid())
+            return SaveConflict{SaveConflict::Kind::Removed, {}};
+        const SaveMark mark = saveMark(db, id);
+        if (loaded && mark.numero != *loaded) return SaveConflict{SaveConflict::Kind::SavedMeanwhile, mark};
+    }
     std::vector<std::pair<qint64, QVariantList>> nutrients;
     for (const NutrientLine& n : formula.nutrients)
         nutrients.push_back({n.id, {stored(n.minimo), stored(n.maximo), stored(n.valor)}});
@@ -218,6 +297,7 @@ qint64 FormulaRepository::save(Database& db, const Formula& formula, const Heade
                QStringLiteral("porcentaje_humeda"), QStringLiteral("cantidad_seca"), QStringLiteral("cantidad_humeda"),
                QStringLiteral("materia_seca"), QStringLiteral("costo")},
               id, ingredients);
+    writeMark(db, id);
     tx.commit();
     return id;
 }
@@ -225,6 +305,9 @@ qint64 FormulaRepository::save(Database& db, const Formula& formula, const Heade
 void FormulaRepository::remove(Database& db, qint64 idFormula)
 {
     Transaction tx(db);
+    // After a save of the same formula in flight, never between its check and its rows.
+    db.lockKeys();
+    db.exec(QStringLiteral("delete from formula_grabaciones where id_formula=?"), {idFormula});
     db.exec(QStringLiteral("delete from formula_propiedad where id_formula=?"), {idFormula});
     db.exec(QStringLiteral("delete from formula_producto where id_formula=?"), {idFormula});
     db.exec(QStringLiteral("delete from formulas where id_formula=?"), {idFormula});
@@ -242,46 +325,61 @@ CatalogueValues FormulaRepository::catalogue(Database& db, const Formula& formul
     QSet<qint64> wanted;
     for (const NutrientLine& n : formula.nutrients) wanted.insert(n.id);
 
-    // One statement per ingredient: its dry matter and price beside its contents of the formula's
-    // nutrients, each looked up by key rather than every content of the ingredient read and dropped.
+    // The ingredients' dry matter and price beside their contents of the formula's nutrients, each
+    // looked up by key rather than every content of an ingredient read and dropped; many ingredients
+    // per statement, since on a server each statement is a round trip.
     std::vector<qint64> nutrients;
     for (const NutrientLine& n : formula.nutrients) nutrients.push_back(n.id);
     std::sort(nutrients.begin(), nutrients.end());
     nutrients.erase(std::unique(nutrients.begin(), nutrients.end()), nutrients.end());
     // SQLite takes at most 999 parameters: beyond that every content is read and the wanted ones kept.
-    const bool byKey = !nutrients.empty() && nutrients.size() < 990;
-    QString sql = QStringLiteral("select p.materia_seca, p.costo, pp.id_propiedad, pp.valor from productos p "
-                                 "left join producto_propiedad pp on pp.id_producto = p.id_producto");
-    if (byKey) {
-        QStringList marks;
-        for (std::size_t i = 0; i < nutrients.size(); ++i) marks << QStringLiteral("?");
-        sql += QStringLiteral(" and pp.id_propiedad in (%1)").arg(marks.join(u','));
-    }
-    sql += QStringLiteral(" where p.id_producto=? order by pp.id_propiedad");
-    Statement st(db, sql);
-    const int idParam = byKey ? static_cast<int>(nutrients.size()) + 1 : 1;
-    if (byKey)
-        for (std::size_t i = 0; i < nutrients.size(); ++i) st.bind(static_cast<int>(i) + 1, nutrients[i]);
-    for (qint64 id : ids) {
-        CatalogueValues::Ingredient ing;
-        st.reset();
-        st.bind(idParam, id);
-        while (st.next()) {
-            ing.materia_seca = storedNumber(st.value(0));
-            ing.costo = storedNumber(st.value(1));
-            if (st.isNull(2) || st.isNull(3)) continue;
-            const qint64 nutrient = st.value(2).toLongLong();
-            if (byKey || wanted.contains(nutrient)) ing.valores.push_back({nutrient, *storedNumber(st.value(3))});
+    constexpr std::size_t kMaxParameters = 990;
+    const bool byKey = !nutrients.empty() && nutrients.size() < kMaxParameters - 1;
+    const std::size_t perStatement = std::min<std::size_t>(500, kMaxParameters - (byKey ? nutrients.size() : 0));
+    auto marks = [](std::size_t n) {
+        QStringList m;
+        for (std::size_t i = 0; i < n; ++i) m << QStringLiteral("?");
+        return m.join(u',');
+    };
+    for (std::size_t from = 0; from < ids.size(); from += perStatement) {
+        const std::size_t count = std::min(perStatement, ids.size() - from);
+        QString sql = QStringLiteral("select p.id_producto, p.materia_seca, p.costo, pp.id_propiedad, pp.valor "
+                                     "from productos p left join producto_propiedad pp on pp.id_producto = p.id_producto");
+        QVariantList params;
+        if (byKey) {
+            sql += QStringLiteral(" and pp.id_propiedad in (%1)").arg(marks(nutrients.size()));
+            for (qint64 n : nutrients) params << n;
         }
-        out.ingredients.push_back({id, std::move(ing)});
+        sql += QStringLiteral(" where p.id_producto in (%1) order by p.id_producto, pp.id_propiedad").arg(marks(count));
+        for (std::size_t i = 0; i < count; ++i) params << ids[from + i];
+        Statement st(db, sql, params);
+        bool row = st.next();
+        // Every id of the chunk gets its entry, in order; one without a catalogue row stays empty.
+        for (std::size_t i = 0; i < count; ++i) {
+            const qint64 id = ids[from + i];
+            CatalogueValues::Ingredient ing;
+            for (; row && st.value(0).toLongLong() == id; row = st.next()) {
+                ing.materia_seca = storedNumber(st.value(1));
+                ing.costo = storedNumber(st.value(2));
+                if (st.isNull(3) || st.isNull(4)) continue;
+                const qint64 nutrient = st.value(3).toLongLong();
+                if (byKey || wanted.contains(nutrient)) ing.valores.push_back({nutrient, *storedNumber(st.value(4))});
+            }
+            out.ingredients.push_back({id, std::move(ing)});
+        }
     }
     // The units bound the contents and limits the formulation accepts.
-    Statement units(db, QStringLiteral("select unidad from propiedades where id_propiedad=?"));
-    for (const NutrientLine& n : formula.nutrients) {
-        units.reset();
-        units.bind(1, n.id);
-        out.unidades.push_back({n.id, units.next() ? units.value(0).toString() : QString()});
+    QHash<qint64, QString> units;
+    for (std::size_t from = 0; from < nutrients.size(); from += kMaxParameters) {
+        const std::size_t count = std::min(kMaxParameters, nutrients.size() - from);
+        QVariantList params;
+        for (std::size_t i = 0; i < count; ++i) params << nutrients[from + i];
+        Statement st(db, QStringLiteral("select id_propiedad, unidad from propiedades where id_propiedad in (%1)")
+                             .arg(marks(count)),
+                     params);
+        while (st.next()) units.insert(st.value(0).toLongLong(), st.value(1).toString());
     }
+    for (const NutrientLine& n : formula.nutrients) out.unidades.push_back({n.id, units.value(n.id)});
     return out;
 }
 
@@ -388,12 +486,21 @@ qint64 FormulaRepository::writeHeader(Database& db, const HeaderRow& row, const 
     const FormulaHeaderData& h = row.header;
     const int tipoBase = storedBasis(row.ingredientBasis);
     const int tipoBaseNut = storedBasis(row.nutrientBasis);
-    if (row.asNew) {
+    if (row.kind != HeaderRow::Kind::Update) {
+        // The code and the version shown were read before: taken again here, under the lock.
+        db.lockKeys();
+        qint64 version = h.version;
+        if (row.kind == HeaderRow::Kind::NewFormula && codeExists(db, h.codigo, h.idBase)) return 0;
+        if (row.kind == HeaderRow::Kind::NewVersion) {
+            const auto next = nextVersion(db, h.codigo, h.idBase);
+            if (!next) throw DbError(DbError::Error, QStringLiteral("No se pudo recuperar la versión"));
+            version = *next;
+        }
         const qint64 id = db.newKey(QStringLiteral("formulas"), QStringLiteral("id_formula"));
         db.exec(QStringLiteral("insert into formulas (id_formula,codigo,producto,cantidad,version,fecha_creacion,"
                                "fecha_modificacion,tipoBase,tipoBaseNutrientes,idBase, idCliente) values "
                                "(?,?,?,?,?,?,?,?,?,?,?)"),
-                {id, fixedWidthCode(h.codigo), h.producto.trimmed(), row.cantidad, h.version, date, date, tipoBase,
+                {id, fixedWidthCode(h.codigo), h.producto.trimmed(), row.cantidad, version, date, date, tipoBase,
                  tipoBaseNut, h.idBase, h.idCliente});
         return id;
     }

@@ -2,9 +2,12 @@
 
 #include "formula/formula.h"
 
+#include <QDateTime>
 #include <QStringList>
+#include <concepts>
 #include <functional>
 #include <optional>
+#include <variant>
 #include <vector>
 
 class Database;
@@ -13,10 +16,23 @@ class Database;
 // database failure.
 class FormulaRepository {
 public:
+    // Who saved a formula last (`formula_grabaciones`) and how many saves it has had: a formula never
+    // saved since the table exists (an older database, the starter library) has numero 0.
+    struct SaveMark {
+        qint64 numero = 0;
+        QString usuario; // the login name
+        QString equipo;  // the machine's name
+        QDateTime momento;
+    };
+    static SaveMark saveMark(Database& db, qint64 idFormula);
+
     struct Loaded {
         std::optional<Formula> formula; // empty: no formula with that id
         // Trimmed names of the lines stored without a usable dry matter (also flagged in the formula).
         QStringList withoutDryMatter;
+        // Read before the formula: a save by someone else in between shows as a conflict, never as
+        // a version silently overwritten.
+        qint64 numero = 0;
     };
     // Every stored line, those without dry matter included (flagged `sinMateriaSeca`).
     static Loaded load(Database& db, qint64 idFormula);
@@ -64,24 +80,69 @@ public:
     // A customer's name; none when there is no customer with that id.
     static std::optional<QString> customerName(Database& db, qint64 idCliente);
 
-    // Inserts a new formula or version (`asNew`) or updates the header row of `header.id`; returns the id
-    // written. Runs inside the caller's transaction.
+    // Inserts a new formula or a new version, or updates the header row of `header.id`; returns the id
+    // written. Runs inside the caller's transaction. The code of a new formula and the number of a new
+    // version are taken there, after lockKeys(): a new formula whose code another user took since it
+    // was checked writes nothing and gives 0; a new version gets the highest version + 1 as it is then.
     struct HeaderRow {
-        FormulaHeaderData header; // code, product, customer; the version written when new
-        bool asNew = false;
+        enum class Kind { Update, NewFormula, NewVersion };
+        FormulaHeaderData header; // code, product, customer; the version written for a new formula
+        Kind kind = Kind::Update;
         double cantidad = 0.0;
         Basis ingredientBasis = Basis::Dry;
         Basis nutrientBasis = Basis::Dry;
     };
     static qint64 writeHeader(Database& db, const HeaderRow& row, const QDate& today);
 
-    // Writes the header row inside the save's transaction and returns the id written.
-    using HeaderWriter = std::function<qint64(Database&)>;
-    // The header row and both sets of rows in one transaction: the rows stored under the id become
-    // exactly the formula's lines. Returns the id written; on a failure nothing is written.
+    // What the header writer is asked for: the user's choice on the header screen, or, when the version
+    // to be overwritten was saved by someone else meanwhile, a new version of the same code instead.
+    enum class HeaderWrite { AsChosen, NewVersion };
+    // Writes the header row inside the save's transaction and returns the id written (0: nothing
+    // written, the code of a new formula is taken). A writer that takes only the database knows only
+    // the user's choice.
+    class HeaderWriter {
+    public:
+        template <class F>
+            requires(std::invocable<F&, Database&, HeaderWrite> && !std::same_as<F, HeaderWriter>)
+        HeaderWriter(F f) : m_write(std::move(f)), m_newVersion(true)
+        {
+        }
+        template <class F>
+            requires(std::invocable<F&, Database&> && !std::invocable<F&, Database&, HeaderWrite>)
+        HeaderWriter(F f) : m_write([f = std::move(f)](Database& db, HeaderWrite) mutable { return f(db); })
+        {
+        }
+        qint64 operator()(Database& db, HeaderWrite how = HeaderWrite::AsChosen) const { return m_write(db, how); }
+        bool writesNewVersion() const { return m_newVersion; }
+
+    private:
+        std::function<qint64(Database&, HeaderWrite)> m_write;
+        bool m_newVersion = false;
+    };
+
+    // Why a save wrote nothing.
+    struct SaveConflict {
+        enum class Kind {
+            SavedMeanwhile, // the version was saved by someone else after it was loaded: `mark` says who
+            Removed,        // the version was deleted after it was loaded
+            CodeTaken       // the code of a new formula was taken after it was checked
+        };
+        Kind kind = Kind::SavedMeanwhile;
+        SaveMark mark;
+    };
+    // The header row, both sets of rows and the save mark in one transaction: the rows stored under the
+    // id become exactly the formula's lines, and the id's numero goes one up with this login, machine
+    // and moment. Saving over the version the formula was loaded from checks, inside the transaction,
+    // that it is still there and still has the numero `loaded`; when not, nothing is written and the
+    // conflict is returned. Returns the id written. Throws DbError, and then nothing is written.
+    static std::variant<qint64, SaveConflict> save(Database& db, const Formula& formula, const HeaderWriter& writeHeader,
+                                                   std::optional<qint64> loaded,
+                                                   HeaderWrite how = HeaderWrite::AsChosen);
+    // The same without a numero to compare: a conflict that remains (the version deleted, the code
+    // taken) is thrown as DbError with its reason.
     static qint64 save(Database& db, const Formula& formula, const HeaderWriter& writeHeader);
 
-    // Deletes one version with its nutrient and ingredient rows, all or nothing.
+    // Deletes one version with its nutrient and ingredient rows and its save mark, all or nothing.
     static void remove(Database& db, qint64 idFormula);
 
     // The catalogue now: dry matter, price and nutrient contents of the formula's ingredients.

@@ -35,7 +35,7 @@ void DatabaseWaitNotice::show()
     m_cursor = true;
     QWidget* window = QApplication::activeModalWidget();
     if (!window) window = QApplication::activeWindow();
-    auto* line = new QLabel(text(), window);
+    auto* line = new QLabel(m_db.engine() == Database::Engine::PostgreSql ? serverText() : text(), window);
     line->setObjectName(QStringLiteral("lblEsperando"));
     line->setAlignment(Qt::AlignCenter);
     line->setAutoFillBackground(true);

@@ -17,6 +17,8 @@ public:
     DatabaseWaitNotice& operator=(const DatabaseWaitNotice&) = delete;
 
     static QString text() { return QStringLiteral("Esperando a que otro programa libere la base de datos…"); }
+    // On a server the program cannot tell another user's lock from a slow answer.
+    static QString serverText() { return QStringLiteral("Esperando respuesta del servidor de la base de datos…"); }
     // A wait shorter than this passes without a word (another save taking its usual moment).
     static constexpr int kShowAfterMs = 150;
 

@@ -14,16 +14,21 @@
 #include "register/formula_list_report.h"
 #include "register/formula_register_screen.h"
 #include "mainwindow/about_screen.h"
+#include "mainwindow/database_settings.h"
+#include "data/database.h"
 #include "mainwindow/help_documents.h"
 #include "mainwindow/screen_services.h"
 #include "reports/list_report_preview.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QStatusBar>
 #include <QToolButton>
 
 namespace {
@@ -86,8 +91,27 @@ MainWindow::MainWindow(AppContext& ctx, Messages& messages, QWidget* parent)
     m_version->setText(m_ctx.txtVersion);
     m_version->setGeometry(8, 8, 90, 22);
 
+    // Which library is open: with a shared server and a file of one's own, it matters.
+    auto* place = new QLabel(QStringLiteral("Base de datos: %1").arg(Database::displayName(m_ctx.conn().path())), this);
+    place->setObjectName(QStringLiteral("lblBaseDatos"));
+    place->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(place, 1);
+    statusBar()->setSizeGripEnabled(false);
+
+    m_restart = [] {
+        // Started without --database, so that the place just chosen is the one opened.
+        if (QProcess::startDetached(QCoreApplication::applicationFilePath(), {})) QCoreApplication::quit();
+    };
+    m_ask = [this](const QString& shown, bool refused) { return askServerPassword(this, shown, refused); };
+
     buildMenus();
     selectFormulationType(m_ctx.gIdBase);
+}
+
+void MainWindow::openDatabaseSettings()
+{
+    DatabaseSettingsScreen screen(m_ctx, m_messages, m_restart, m_ask, this);
+    screen.exec();
 }
 
 void MainWindow::buildMenus()
@@ -116,6 +140,9 @@ void MainWindow::buildMenus()
     conNut->setObjectName(QStringLiteral("mnuConNut"));
     connect(conNut, &QAction::triggered, this,
             [this] { NutrientListScreen::maintain(m_ctx, m_messages, this, imgTipoFormulacion(int(m_ctx.gIdBase))); });
+    QAction* place = datos->addAction(QStringLiteral("&Base de Datos..."));
+    place->setObjectName(QStringLiteral("mnuBaseDatos"));
+    connect(place, &QAction::triggered, this, &MainWindow::openDatabaseSettings);
     datos->addSeparator()->setObjectName(QStringLiteral("sep1_1"));
     QAction* salir2 = datos->addAction(QStringLiteral("Salir"));
     salir2->setObjectName(QStringLiteral("mnuSalir2"));

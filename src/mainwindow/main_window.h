@@ -4,6 +4,8 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <array>
+#include <functional>
+#include <optional>
 
 class AppContext;
 class Messages;
@@ -34,6 +36,10 @@ public:
     bool isSelected(int i) const;
     bool wasActivated() const { return m_activated; }
     QMenu* formulasMenu() const { return m_formulas; }
+    // "&Base de Datos...": which database the program opens. `restart` starts it again on the new one.
+    void openDatabaseSettings();
+    void setRestart(std::function<void()> restart) { m_restart = std::move(restart); }
+    void setPasswordPrompt(std::function<std::optional<QString>(const QString&, bool)> ask) { m_ask = std::move(ask); }
 
 protected:
     bool event(QEvent* event) override;
@@ -54,4 +60,6 @@ private:
     QFrame* m_line = nullptr;
     QMenu* m_formulas = nullptr;
     bool m_activated = false;
+    std::function<void()> m_restart;
+    std::function<std::optional<QString>(const QString&, bool)> m_ask;
 };

@@ -33,11 +33,8 @@ WorkspaceServices catalogueServices(AppContext& ctx, Messages& messages, const Q
                       const WorkspaceServices::SaveRequest& request) -> std::optional<FormulaRepository::HeaderWriter> {
         const auto form = FormulaHeaderScreen::ask(ctx, messages, request.formulaId, pickCustomer, parent);
         if (!form) return std::nullopt;
-        const qint64 idBase = ctx.gIdBase;
-        return [form = *form, request, idBase](Database& db) {
-            return FormulaHeader::write(db, form, request.cantidad, request.ingredientBasis == Basis::Dry,
-                                        request.nutrientBasis == Basis::Dry, idBase);
-        };
+        return FormulaHeader::writer(*form, request.cantidad, request.ingredientBasis, request.nutrientBasis,
+                                     ctx.gIdBase);
     };
     s.print = [&messages](QWidget* parent, const FormulaReport& report) {
         FormulaPrintDispatch::run(report, messages, parent, FormulaPrintDispatch::standard());

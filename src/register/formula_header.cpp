@@ -1,7 +1,5 @@
 #include "register/formula_header.h"
 
-#include "formula/formula_repository.h"
-
 std::optional<FormulaHeaderForm> FormulaHeader::load(Database& db, qint64 idFormula, qint64 idBase, qint64 idCliente,
                                                      QString* error)
 {
@@ -66,9 +64,21 @@ qint64 FormulaHeader::write(Database& db, const FormulaHeaderForm& form, double 
     row.header = form;
     row.header.idBase = idBase;
     row.header.version = form.versionShown().trimmed().toLongLong();
-    row.asNew = form.nuevo || form.nuevaVersion;
+    using Kind = FormulaRepository::HeaderRow::Kind;
+    row.kind = form.nuevo ? Kind::NewFormula : form.nuevaVersion ? Kind::NewVersion : Kind::Update;
     row.cantidad = cantidad;
     row.ingredientBasis = vSecaIng ? Basis::Dry : Basis::AsFed;
     row.nutrientBasis = vSecaNut ? Basis::Dry : Basis::AsFed;
     return FormulaRepository::writeHeader(db, row, today);
+}
+
+FormulaRepository::HeaderWriter FormulaHeader::writer(const FormulaHeaderForm& form, double cantidad,
+                                                      Basis ingredientBasis, Basis nutrientBasis, qint64 idBase)
+{
+    return [form, cantidad, ingredientBasis, nutrientBasis, idBase](Database& db,
+                                                                    FormulaRepository::HeaderWrite how) {
+        FormulaHeaderForm written = form;
+        if (how == FormulaRepository::HeaderWrite::NewVersion && !written.nuevo) written.nuevaVersion = true;
+        return write(db, written, cantidad, ingredientBasis == Basis::Dry, nutrientBasis == Basis::Dry, idBase);
+    };
 }

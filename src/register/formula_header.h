@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formula/formula.h"
+#include "formula/formula_repository.h"
 
 #include <QDate>
 #include <QString>
@@ -14,7 +15,7 @@ struct FormulaHeaderForm : FormulaHeaderData {
     bool nuevo = true;
     QString ultimo; // highest code of the formulation type, as a hint for a new one
     bool nuevaVersion = false;
-    qint64 versionPropuesta = 0;
+    qint64 versionPropuesta = 0; // shown only: the save takes the highest version + 1 again
 
     // The version the check box leads to ("0" for a new formula).
     QString versionShown() const { return QString::number(nuevaVersion ? versionPropuesta : nuevo ? 0 : version); }
@@ -39,7 +40,13 @@ public:
     static QString customerName(Database& db, qint64& idCliente);
     static std::optional<Failure> validate(Database& db, const FormulaHeaderForm& form, qint64 idBase);
     // Inserts a new formula or version, or updates the saved one; returns the id written. Runs inside
-    // the caller's transaction, so that the header and its rows are saved together.
+    // the caller's transaction, so that the header and its rows are saved together. The version of a
+    // new version is taken there, and a new formula whose code was taken meanwhile gives 0 (nothing
+    // written).
     static qint64 write(Database& db, const FormulaHeaderForm& form, double cantidad, bool vSecaIng, bool vSecaNut,
                         qint64 idBase, const QDate& today = QDate::currentDate());
+    // What a save calls to write the header: as the form says, or as a new version of its code when
+    // the version was saved by someone else meanwhile.
+    static FormulaRepository::HeaderWriter writer(const FormulaHeaderForm& form, double cantidad, Basis ingredientBasis,
+                                                  Basis nutrientBasis, qint64 idBase);
 };

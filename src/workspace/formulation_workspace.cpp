@@ -1,5 +1,6 @@
 #include "workspace/formulation_workspace.h"
 
+#include "common/date_format.h"
 #include "common/messages.h"
 #include "common/number_format.h"
 #include "common/vb_colors.h"
@@ -22,6 +23,17 @@ QString cellText(const std::optional<double>& v)
 double val(const std::optional<double>& v)
 {
     return v.value_or(0.0);
+}
+
+// What the user is told when the version to be overwritten changed since it was loaded.
+QString changedMeanwhile(const FormulaRepository::SaveConflict& conflict)
+{
+    if (conflict.kind == FormulaRepository::SaveConflict::Kind::Removed)
+        return QStringLiteral("La fórmula fue eliminada por otro usuario después de que usted la abrió.");
+    const FormulaRepository::SaveMark& m = conflict.mark;
+    return QStringLiteral("La fórmula fue grabada por %1 en %2 el %3 a las %4, después de que usted la abrió.")
+        .arg(m.usuario, m.equipo, DateFormat::format(m.momento.date(), QStringLiteral("dd/mm/yyyy")),
+             DateFormat::timeShown(m.momento.time()));
 }
 
 } // namespace
@@ -48,6 +60,7 @@ void FormulationWorkspace::load(qint64 idFormula, Messages& messages)
 {
     if (idFormula == 0) {
         m_doc.clear();
+        m_numero = 0;
         return;
     }
     // Read first: a failure leaves the workspace as it was.
@@ -55,8 +68,10 @@ void FormulationWorkspace::load(qint64 idFormula, Messages& messages)
     if (!loaded.formula) {
         messages.error(QStringLiteral("No se pudo establecer la Fórmula"));
         m_doc.clear();
+        m_numero = 0;
         return;
     }
+    m_numero = loaded.numero;
     // A line without dry matter cannot be formulated: it is left out, and the user is told.
     for (const QString& name : FormulaMath::leaveOutWithoutDryMatter(*loaded.formula))
         messages.error(FormulationNotices::withoutDryMatter(name).text);
@@ -242,12 +257,33 @@ FormulationRun FormulationWorkspace::formulate(const QString& quantityText)
 
 qint64 FormulationWorkspace::save(const FormulaRepository::HeaderWriter& writeHeader, Messages& messages)
 {
-    const qint64 id = FormulaRepository::save(m_db, formula(), writeHeader);
+    using Conflict = FormulaRepository::SaveConflict;
+    auto outcome = FormulaRepository::save(m_db, formula(), writeHeader, m_numero);
+    if (const auto* conflict = std::get_if<Conflict>(&outcome)) {
+        if (conflict->kind == Conflict::Kind::CodeTaken) {
+            messages.error(QStringLiteral("El Código de la Fórmula Ya fue Ingresado"));
+            return 0;
+        }
+        if (!writeHeader.writesNewVersion()) {
+            messages.error(changedMeanwhile(*conflict));
+            return 0;
+        }
+        // Yes by default: the user's work is kept as a version of its own, the other user's stays.
+        if (!messages.question(changedMeanwhile(*conflict) +
+                               QStringLiteral("\n\n¿Desea grabar sus cambios como una versión nueva?")))
+            return 0;
+        outcome = FormulaRepository::save(m_db, formula(), writeHeader, std::nullopt,
+                                          FormulaRepository::HeaderWrite::NewVersion);
+        // A new version is a new id: nothing of the old one is checked.
+        if (std::holds_alternative<Conflict>(outcome)) return 0;
+    }
+    const qint64 id = std::get<qint64>(outcome);
     FormulaRepository::Loaded loaded = FormulaRepository::load(m_db, id);
     if (!loaded.formula) {
         load(id, messages);
         return id;
     }
+    m_numero = loaded.numero;
     FormulaMath::leaveOutWithoutDryMatter(*loaded.formula);
     m_doc.saved(std::move(*loaded.formula));
     return id;

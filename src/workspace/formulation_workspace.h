@@ -123,8 +123,12 @@ public:
 
     // "Grabar": the header row (written by `writeHeader`) and both sets of rows in one transaction;
     // then the formula is read back and this is the history's clean state. Returns the id written.
-    // Throws DbError and leaves the database as it was.
+    // Saving over the loaded version after someone else saved or deleted it asks whether to save as a
+    // new version instead; No, or a new formula whose code was taken meanwhile, saves nothing, keeps
+    // the edits and returns 0. Throws DbError and leaves the database as it was.
     qint64 save(const FormulaRepository::HeaderWriter& writeHeader, Messages& messages);
+    // How many times the loaded version had been saved when it was read (0 for a new formula).
+    qint64 loadedNumero() const { return m_numero; }
 
     // Grid cells, computed from the numbers.
     int ingredientRows() const { return static_cast<int>(formula().ingredients.size()); }
@@ -156,4 +160,5 @@ private:
     };
     mutable std::optional<CatalogueCache> m_catalogue;
     FormulaDocument m_doc;
+    qint64 m_numero = 0;
 };

@@ -918,12 +918,13 @@ bool WorkspaceScreen::cmdGrabar()
     const Formula& f = m_ws.formula();
     const auto writer = m_services.askHeader(this, {f.header.id, f.cantidad, f.ingredientBasis, f.nutrientBasis});
     if (!writer) return false;
-    // Nothing is written on a failure; the workspace keeps what the user did.
+    // Nothing is written on a failure or a refused conflict; the workspace keeps what the user did.
+    qint64 id = 0;
     const bool saved = guarded(QStringLiteral("No es posible grabar el Registro"), [&] {
         WaitCursor wait;
-        m_ws.save(*writer, m_messages);
+        id = m_ws.save(*writer, m_messages);
     });
-    return saved;
+    return saved && id > 0;
 }
 
 void WorkspaceScreen::cmdVerNutrientes()

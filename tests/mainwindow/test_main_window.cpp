@@ -241,7 +241,7 @@ void TestMainWindow::catalogueEntries()
     ScriptedMessages messages;
     MainWindow w(t.ctx, messages);
     QCOMPARE(entries(w.findChild<QMenu*>(QStringLiteral("datos"))),
-             (QStringList{"=&Ingredientes", "=&Nutrientes", "-", "mnuSalir2=Salir"}));
+             (QStringList{"=&Ingredientes", "=&Nutrientes", "mnuBaseDatos=&Base de Datos...", "-", "mnuSalir2=Salir"}));
     QCOMPARE(entries(w.findChild<QMenu*>(QStringLiteral("productos"))),
              (QStringList{"mnuNueIng=Nuevo Ingrediente", "mnuConIng=Consultas"}));
     QCOMPARE(entries(w.findChild<QMenu*>(QStringLiteral("propiedades"))),

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -109,25 +110,19 @@ private:
         if (m_running) watch();
     }
 
-    // A test that crashes or aborts never reaches the destructor: a small watcher stops the server
-    // and removes its folder once this process is gone, so that no server outlives its test.
+    // A test that aborts never reaches the destructor, and the server would outlive it: a small
+    // watcher stops it and removes its folder once this process is gone.
     void watch()
     {
-        const QString script = QStringLiteral(
-            "while kill -0 \"$1\" 2>/dev/null; do sleep 1; done; "
-            "if [ -n \"$4\" ]; then runuser -u \"$4\" -- \"$2\" -D \"$3\" -m immediate -w stop; "
-            "else \"$2\" -D \"$3\" -m immediate -w stop; fi; rm -rf \"$5\"");
-        QProcess watcher;
-        watcher.setProgram(QStringLiteral("sh"));
-        watcher.setArguments({QStringLiteral("-c"), script, QStringLiteral("sh"),
-                              QString::number(QCoreApplication::applicationPid()), binDir() + QStringLiteral("/pg_ctl"),
-                              m_data, m_asPostgres ? QStringLiteral("postgres") : QString(), m_dir.path()});
-        watcher.setWorkingDirectory(QStringLiteral("/"));
-        // Not on the test's output: ctest would wait for the watcher to close it.
-        watcher.setStandardInputFile(QProcess::nullDevice());
-        watcher.setStandardOutputFile(QProcess::nullDevice());
-        watcher.setStandardErrorFile(QProcess::nullDevice());
-        watcher.startDetached();
+        QString stop = QStringLiteral("'%1/pg_ctl' -D '%2' -m immediate -w stop").arg(binDir(), m_data);
+        if (m_asPostgres) stop = QStringLiteral("runuser -u postgres -- ") + stop;
+        const QString script =
+            QStringLiteral("exec </dev/null >/dev/null 2>&1; for f in /proc/self/fd/*; do n=${f##*/}; [ \"$n\" -gt 2 ] && eval \"exec $n>&-\"; done "
+                           "2>/dev/null; while kill -0 %1 2>/dev/null; do sleep 1; done; %2 >/dev/null 2>&1; "
+                           "rm -rf '%3'")
+                .arg(QCoreApplication::applicationPid())
+                .arg(stop, m_dir.path());
+        QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
     }
 
     void stop()
@@ -151,6 +146,13 @@ private:
             exe = QStringLiteral("runuser");
         }
         QProcess p;
+        // The server must not hold what this process holds open (a build lock, a test's pipes).
+        p.setChildProcessModifier([] {
+            for (int fd = 3; fd < 1024; ++fd) {
+                const int flags = fcntl(fd, F_GETFD);
+                if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+            }
+        });
         p.setWorkingDirectory(m_dir.path());
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(exe, args);
