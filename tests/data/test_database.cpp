@@ -442,7 +442,6 @@ void TestDatabase::readOnlyWriteExplained()
 // A statement kept waiting for another program tells the program as it waits, then once it goes on.
 void TestDatabase::waitObserved()
 {
-    SKIP_ON_SERVER("the server waits for its locks itself, unobserved");
     TempDatabase t;
     QList<int> seen;
     t.db().setWaitObserver([&](int ms) { seen << ms; });

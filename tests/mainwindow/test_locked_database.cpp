@@ -272,7 +272,6 @@ void TestLockedDatabase::shortLockWaitedOut()
 // front, painted while the statement waits; both go once it goes on.
 void TestLockedDatabase::waitShownWhileWaiting()
 {
-    SKIP_ON_SERVER("the server waits for its locks itself, unobserved");
     TempDatabase t;
     seed(t.db());
     ScriptedMessages messages;
@@ -292,7 +291,9 @@ void TestLockedDatabase::waitShownWhileWaiting()
     DatabaseLock lock(t.place());
     lock.releaseAfter(800);
     child<QPushButton>(&list, "Command1")->click();
-    QCOMPARE(shown, QStringLiteral("Esperando a que otro programa libere la base de datos…"));
+    // A server cannot tell a lock from a slow answer, and says so.
+    QCOMPARE(shown, TempDatabase::onServer() ? QStringLiteral("Esperando respuesta del servidor de la base de datos…")
+                                             : QStringLiteral("Esperando a que otro programa libere la base de datos…"));
     QVERIFY(hourglass);
     QVERIFY(messages.errors.isEmpty());
     QVERIFY(!list.findChild<QLabel*>(QStringLiteral("lblEsperando")));
