@@ -429,8 +429,10 @@ void TestDatabase::readOnlyWriteExplained()
         QFAIL("written");
     } catch (const DbError& e) {
         QCOMPARE(e.code(), 8);
-        QCOMPARE(e.text(), TempDatabase::onServer() ? QStringLiteral("cannot execute UPDATE in a read-only transaction")
-                                                    : QStringLiteral("attempt to write a readonly database"));
+        QCOMPARE(e.text(),
+                 TempDatabase::onServer()
+                     ? QStringLiteral("cannot execute UPDATE in a read-only transaction (SQLSTATE 25006)")
+                     : QStringLiteral("attempt to write a readonly database"));
         QVERIFY2(e.reason().startsWith(QStringLiteral("La base de datos no se puede grabar: ")),
                  qPrintable(e.reason()));
         QCOMPARE(e.message(QStringLiteral("No es posible grabar el Registro")),
