@@ -64,7 +64,7 @@ void TestCompareCommand::help_data()
 void TestCompareCommand::help()
 {
     QFETCH(QStringList, args);
-    for (QString& a : args) a.replace(QStringLiteral("DB"), m_db.path());
+    for (QString& a : args) a.replace(QStringLiteral("DB"), m_db.place());
     const Run r = run(args);
     QCOMPARE(r.status, 0);
     QVERIFY(r.err.isEmpty());
@@ -121,16 +121,16 @@ void TestCompareCommand::badCommandLine()
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     const QString out = m_dir.filePath(QStringLiteral("rechazada"));
-    for (QString& a : args) a.replace(QStringLiteral("DB"), m_db.path()).replace(QStringLiteral("OUT"), out);
+    for (QString& a : args) a.replace(QStringLiteral("DB"), m_db.place()).replace(QStringLiteral("OUT"), out);
     message.replace(QStringLiteral("OUT"), out);
-    const QByteArray hash = fileHash(m_db.path());
+    const QByteArray stored = m_db.contents();
     const Run r = run(args);
     QCOMPARE(r.status, 5);
     QVERIFY(r.out.isEmpty());
     QVERIFY2(r.err.startsWith(QStringLiteral("kornalia: ") + message), qPrintable(r.err));
     QVERIFY(r.err.contains(QStringLiteral("compare")));
     QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
-    QCOMPARE(fileHash(m_db.path()), hash);
+    QCOMPARE(m_db.contents(), stored);
 }
 
 void TestCompareCommand::formulasAndVersions_data()
@@ -160,8 +160,8 @@ void TestCompareCommand::formulasAndVersions()
     QFETCH(QString, first);
     QFETCH(QString, second);
     const QString out = m_dir.filePath(QStringLiteral("versiones.CSV"));
-    const QByteArray hash = fileHash(m_db.path());
-    const Run r = run(QStringList{"--database", m_db.path(), "compare", "--type", "1"} + formulas +
+    const QByteArray stored = m_db.contents();
+    const Run r = run(QStringList{"--database", m_db.place(), "compare", "--type", "1"} + formulas +
                       QStringList{"--to", out});
     QCOMPARE(r.status, 0);
     QVERIFY(r.out.isEmpty());
@@ -170,7 +170,7 @@ void TestCompareCommand::formulasAndVersions()
     QCOMPARE(lines[0], first);
     QCOMPARE(lines[1], second);
     // Comparing only reads.
-    QCOMPARE(fileHash(m_db.path()), hash);
+    QCOMPARE(m_db.contents(), stored);
     QFile::remove(out);
 }
 
@@ -179,7 +179,7 @@ void TestCompareCommand::workbook()
     // The same sheet the register writes; a formula never formulated is compared with zero totals, noted
     // in the sheet and told on standard error.
     const QString out = m_dir.filePath(QStringLiteral("comparación.xlsx"));
-    const Run r = run({"--database", m_db.path(), "compare", "--type", "1", "--formula", "10", "--formula", "30",
+    const Run r = run({"--database", m_db.place(), "compare", "--type", "1", "--formula", "10", "--formula", "30",
                        "--to", out});
     QCOMPARE(r.status, 0);
     QVERIFY(r.out.isEmpty());
@@ -196,7 +196,7 @@ void TestCompareCommand::workbook()
     QCOMPARE(x->text("C19"), QStringLiteral("Sin formular"));
     QCOMPARE(x->text("G19"), QStringLiteral("Sin formular"));
     // Written again over the first: replaced whole.
-    const Run again = run({"--database", m_db.path(), "compare", "--type", "1", "--formula", "20", "--to", out});
+    const Run again = run({"--database", m_db.place(), "compare", "--type", "1", "--formula", "20", "--to", out});
     QCOMPARE(again.status, 0);
     QVERIFY(again.err.isEmpty());
     QCOMPARE(XlsxReader::read(out)->text("D1"), QStringLiteral("20"));
@@ -224,7 +224,7 @@ void TestCompareCommand::notFound()
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     const QString out = m_dir.filePath(QStringLiteral("falta.xlsx"));
-    const Run r = run(QStringList{"--database", m_db.path(), "compare"} + args + QStringList{"--to", out});
+    const Run r = run(QStringList{"--database", m_db.place(), "compare"} + args + QStringList{"--to", out});
     QCOMPARE(r.status, 1);
     QCOMPARE(r.err, message);
     QVERIFY(!QFileInfo::exists(out));
@@ -233,7 +233,7 @@ void TestCompareCommand::notFound()
 void TestCompareCommand::unwritableTarget()
 {
     const QString out = m_dir.filePath(QStringLiteral("no/existe/c.csv"));
-    const Run r = run({"--database", m_db.path(), "compare", "--type", "1", "--formula", "10", "--to", out});
+    const Run r = run({"--database", m_db.place(), "compare", "--type", "1", "--formula", "10", "--to", out});
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.startsWith(QStringLiteral("No es posible grabar el archivo")), qPrintable(r.err));
 }

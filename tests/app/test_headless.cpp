@@ -3,6 +3,7 @@
 #include "common/fixed_width_code.h"
 #include "data/starter_library.h"
 #include "support/database_lock.h"
+#include "support/failing_writes.h"
 #include "support/program_run.h"
 #include "support/temp_database.h"
 
@@ -91,7 +92,7 @@ void TestHeadless::infoPrintsState()
     TempDatabase t;
     t.db().exec(QStringLiteral("update parametros set idBase = 3, idCliente = 7"));
     t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (7, 'Ana')"));
-    const Run r = run({QStringLiteral("--database"), t.path(), QStringLiteral("info")});
+    const Run r = run({QStringLiteral("--database"), t.place(), QStringLiteral("info")});
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.contains(QStringLiteral("Versión: 2.01.1")), qPrintable(r.out));
     QVERIFY(r.out.contains(QStringLiteral("Tipo de formulación: 3")));
@@ -313,10 +314,10 @@ void TestHeadless::badCommandLine()
     QTemporaryDir home;
     const QString dir = t.dir() + QStringLiteral("/otra");
     QVERIFY(QDir().mkpath(dir));
-    for (QString& a : args) a.replace(QStringLiteral("DIR"), dir).replace(QStringLiteral("DB"), t.path());
+    for (QString& a : args) a.replace(QStringLiteral("DIR"), dir).replace(QStringLiteral("DB"), t.place());
     message.replace(QStringLiteral("DIR"), dir);
     const QStringList before = listing(t.dir());
-    const QByteArray hash = fileHash(t.path());
+    const QByteArray stored = t.contents();
 
     const Run r = run(args, home.path());
     QCOMPARE(r.status, 5);
@@ -324,7 +325,7 @@ void TestHeadless::badCommandLine()
     QVERIFY2(r.err.startsWith(QStringLiteral("kornalia: ") + message), qPrintable(r.err));
     QVERIFY(r.err.contains(QStringLiteral("Uso: kornalia")));
     QCOMPARE(listing(t.dir()), before);
-    QCOMPARE(fileHash(t.path()), hash);
+    QCOMPARE(t.contents(), stored);
     QVERIFY(listing(home.path()).isEmpty());
 }
 
@@ -334,13 +335,13 @@ void TestHeadless::strictValuesAccepted()
     WorkspaceFixture::fill(t.db());
     // Joined values, a "," separator and the formula version (not the program's) after the command.
     const Run r =
-        run({QStringLiteral("--database=") + t.path(), QStringLiteral("formulate"), QStringLiteral("--type=1"),
+        run({QStringLiteral("--database=") + t.place(), QStringLiteral("formulate"), QStringLiteral("--type=1"),
              QStringLiteral("--code"), QStringLiteral("10"), QStringLiteral("--version"), QStringLiteral("0"),
              QStringLiteral("--quantity=50,5"), QStringLiteral("--format"), QStringLiteral("csv")});
     QCOMPARE(r.status, 0);
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     QVERIFY(r.out.contains(QStringLiteral("resultado,optimo")));
-    QCOMPARE(run(formulateArgs(t.path()) + QStringList{QStringLiteral("--version"), QStringLiteral("1")}).status, 1);
+    QCOMPARE(run(formulateArgs(t.place()) + QStringList{QStringLiteral("--version"), QStringLiteral("1")}).status, 1);
 }
 
 void TestHeadless::databaseErrors_data()
@@ -348,24 +349,26 @@ void TestHeadless::databaseErrors_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("stderrStart");
+    QTest::addColumn<QString>("serverStart"); // the same on the server; empty: as on the file
     // Held by another program for longer than the program waits.
     QTest::newRow("formulate, locked") << "formulate"
                                        << "lock"
-                                       << "Error nro.: 5\n";
+                                       << "Error nro.: 5\n" << "";
     QTest::newRow("info, locked") << "info"
                                   << "lock"
-                                  << "Error nro.: 5\n";
+                                  << "Error nro.: 5\n" << "";
     // A failure after the database opened: loading the formula, counting the tables.
     QTest::newRow("formulate, loading fails") << "formulate"
                                               << "drop table formula_propiedad"
-                                              << "Error nro.: 1\nno such table: formula_propiedad";
+                                              << "Error nro.: 1\nno such table: formula_propiedad"
+                                              << "Error nro.: 1\nrelation \"formula_propiedad\" does not exist";
     QTest::newRow("info, counting fails") << "info"
                                           << "drop table clientes"
-                                          << "Error nro.: 1\nno such table: clientes";
-    QTest::newRow("formulate, saving fails")
-        << "formulate"
-        << "create trigger refuse before update on formula_producto begin select raise(abort, 'rechazado'); end"
-        << "No es posible grabar el Registro\nError nro.: 19\nrechazado";
+                                          << "Error nro.: 1\nno such table: clientes"
+                                          << "Error nro.: 1\nrelation \"clientes\" does not exist";
+    QTest::newRow("formulate, saving fails") << "formulate"
+                                             << "refuse"
+                                             << "No es posible grabar el Registro\nError nro.: 19\nrechazado" << "";
 }
 
 void TestHeadless::databaseErrors()
@@ -373,16 +376,21 @@ void TestHeadless::databaseErrors()
     QFETCH(QString, command);
     QFETCH(QString, damage);
     QFETCH(QString, stderrStart);
+    QFETCH(QString, serverStart);
+    if (TempDatabase::onServer() && !serverStart.isEmpty()) stderrStart = serverStart;
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
     std::unique_ptr<DatabaseLock> lock;
     if (damage == QStringLiteral("lock"))
-        lock = std::make_unique<DatabaseLock>(t.path());
+        lock = std::make_unique<DatabaseLock>(t.place());
+    else if (damage == QStringLiteral("refuse"))
+        FailingWrites::make(t.db(), QStringLiteral("refuse"), QStringLiteral("formula_producto"), FailingWrites::Update,
+                            QStringLiteral("rechazado"));
     else
         t.db().exec(damage);
     const QStringList args = command == QStringLiteral("info")
-                                 ? QStringList{QStringLiteral("--database"), t.path(), QStringLiteral("info")}
-                                 : formulateArgs(t.path()) + QStringList{QStringLiteral("--save")};
+                                 ? QStringList{QStringLiteral("--database"), t.place(), QStringLiteral("info")}
+                                 : formulateArgs(t.place()) + QStringList{QStringLiteral("--save")};
     const Run r = run(args);
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.startsWith(stderrStart), qPrintable(r.err));
@@ -395,7 +403,7 @@ void TestHeadless::controlCharactersEscaped()
     t.db().exec(QStringLiteral("update productos set nombre = ? where id_producto = 1"),
                 {QStringLiteral("Ma\x1b[2J\x1b]0;x\x07íz\\1\nB")});
     t.db().exec(QStringLiteral("update formulas set producto = ?"), {QStringLiteral("Ini\rciador\x9b")});
-    const Run r = run(formulateArgs(t.path()));
+    const Run r = run(formulateArgs(t.place()));
     QCOMPARE(r.status, 0);
     for (QChar c : r.out)
         QVERIFY2(c == u'\n' || c.category() != QChar::Other_Control, qPrintable(QString::number(c.unicode())));
@@ -457,11 +465,13 @@ void TestHeadless::formulate()
     QFETCH(QString, setup);
     QFETCH(int, status);
     QFETCH(QString, stderrStart);
+    if (QTest::currentDataTag() == QByteArrayLiteral("content stored as text"))
+        SKIP_ON_SERVER("its number columns refuse text");
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
     if (!setup.isEmpty())
         for (const QString& sql : setup.split(QStringLiteral("; "))) t.db().exec(sql);
-    QStringList args{QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
+    QStringList args{QStringLiteral("--database"), t.place(), QStringLiteral("formulate"), QStringLiteral("--type"),
                      QStringLiteral("1")};
     if (!extra.contains(QStringLiteral("--code"))) args << QStringLiteral("--code") << QStringLiteral("10");
     args << extra;
@@ -494,7 +504,7 @@ void TestHeadless::formulateJson()
 {
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
-    const Run r = run({QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
+    const Run r = run({QStringLiteral("--database"), t.place(), QStringLiteral("formulate"), QStringLiteral("--type"),
                        QStringLiteral("1"), QStringLiteral("--code"), QStringLiteral("10"), QStringLiteral("--format"),
                        QStringLiteral("json")});
     QCOMPARE(r.status, 0);
@@ -570,7 +580,7 @@ void TestHeadless::formulateJsonTypes()
     if (root.isEmpty()) {
         TempDatabase t;
         WorkspaceFixture::fill(t.db());
-        const Run r = run({QStringLiteral("--database"), t.path(), QStringLiteral("formulate"),
+        const Run r = run({QStringLiteral("--database"), t.place(), QStringLiteral("formulate"),
                            QStringLiteral("--type"), QStringLiteral("1"), QStringLiteral("--code"),
                            QStringLiteral("10"), QStringLiteral("--format"), QStringLiteral("json")});
         QCOMPARE(r.status, 0);
@@ -602,7 +612,7 @@ void TestHeadless::formulatePriceCurve()
 {
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
-    const QStringList args{QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
+    const QStringList args{QStringLiteral("--database"), t.place(), QStringLiteral("formulate"), QStringLiteral("--type"),
                            QStringLiteral("1"), QStringLiteral("--code"), QStringLiteral("10")};
     const Run r = run(args + QStringList{QStringLiteral("--price-curve"), QStringLiteral("1"), QStringLiteral("--format"),
                                          QStringLiteral("json")});
@@ -652,7 +662,7 @@ void TestHeadless::formulateJsonQuantity()
     QFETCH(double, cantidad);
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
-    QStringList args{QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
+    QStringList args{QStringLiteral("--database"), t.place(), QStringLiteral("formulate"), QStringLiteral("--type"),
                      QStringLiteral("1"), QStringLiteral("--code"), QStringLiteral("10"), QStringLiteral("--format"),
                      QStringLiteral("json")};
     if (!quantity.isEmpty()) args << QStringLiteral("--quantity") << quantity;
@@ -671,7 +681,7 @@ void TestHeadless::formulateJsonComposition()
     WorkspaceFixture::fill(t.db());
     // Burlanda has no energy in the catalogue.
     t.db().exec(QStringLiteral("delete from producto_propiedad where id_producto = 3 and id_propiedad = 2"));
-    QStringList args = formulateArgs(t.path());
+    QStringList args = formulateArgs(t.place());
     args << QStringLiteral("--format") << QStringLiteral("json");
     const Run r = run(args);
     QCOMPARE(r.status, 0);
@@ -750,7 +760,7 @@ void TestHeadless::formulateCompositionTable()
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
     if (!setup.isEmpty()) t.db().exec(setup);
-    QStringList args = formulateArgs(t.path());
+    QStringList args = formulateArgs(t.place());
     args << QStringLiteral("--format") << format;
     const Run r = run(args);
     QCOMPARE(r.status, status);
@@ -772,7 +782,7 @@ void TestHeadless::formulateSave()
 {
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
-    QStringList args{QStringLiteral("--database"), t.path(),
+    QStringList args{QStringLiteral("--database"), t.place(),
                      QStringLiteral("formulate"),  QStringLiteral("--type"),
                      QStringLiteral("1"),          QStringLiteral("--code"),
                      QStringLiteral("10"),         QStringLiteral("--save")};
@@ -825,11 +835,11 @@ void TestHeadless::formulateDiagnosis()
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
     if (!setup.isEmpty()) t.db().exec(setup);
-    const Run r = run(formulateArgs(t.path()) + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+    const Run r = run(formulateArgs(t.place()) + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
     QCOMPARE(r.status, status);
     const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
     QCOMPARE(root.contains(QStringLiteral("diagnostico")), diagnosis);
-    const Run text = run(formulateArgs(t.path()));
+    const Run text = run(formulateArgs(t.place()));
     QCOMPARE(text.out.contains(QStringLiteral("Diagnóstico de la Fórmula")), diagnosis);
     if (!diagnosis) return;
     const QJsonArray moves = root[QStringLiteral("diagnostico")].toArray();
@@ -862,7 +872,7 @@ void TestHeadless::formulateDiagnosis()
         t.db().exec(QStringLiteral("update %1 set %2 = ? where %3 = ?").arg(table, limite, key),
                     {m[QStringLiteral("sugerido")].toDouble(), m[QStringLiteral("id")].toInteger()});
     }
-    const Run again = run(formulateArgs(t.path()) + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+    const Run again = run(formulateArgs(t.place()) + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
     QVERIFY2(again.status == 0, qPrintable(again.err));
     const QJsonObject after = QJsonDocument::fromJson(again.out.toUtf8()).object();
     QVERIFY(qAbs(after[QStringLiteral("totales")].toObject()[QStringLiteral("costo_total")].toDouble() -
@@ -917,11 +927,9 @@ void TestHeadless::formulateAll()
     // 20 % with at least 90 % maize (soy alone would reach it, so the pre-check lets it through).
     addFormula(db, next + 1, QStringLiteral("S1"), 0, {{maize, {}, {}}, {soy, {}, {}}}, {{protein, 20.0, {}}});
     addFormula(db, next + 2, QStringLiteral("S1"), 1, {{maize, 90.0, {}}, {soy, {}, {}}}, {{protein, 20.0, {}}});
-    const QString before = db.scalar(QStringLiteral("select group_concat(coalesce(cantidad_humeda, 'n')) from "
-                                                    "formula_producto"))
-                               .toString();
+    const QByteArray before = t.contents();
 
-    const QStringList args{QStringLiteral("--database"), t.path(),
+    const QStringList args{QStringLiteral("--database"), t.place(),
                            QStringLiteral("formulate"),  QStringLiteral("--type"),
                            QStringLiteral("1"),          QStringLiteral("--all"),
                            QStringLiteral("--format"),   QStringLiteral("json")};
@@ -960,9 +968,7 @@ void TestHeadless::formulateAll()
     }
     QCOMPARE(optima, starters);
     // Nothing is written without --save.
-    QCOMPARE(db.scalar(QStringLiteral("select group_concat(coalesce(cantidad_humeda, 'n')) from formula_producto"))
-                 .toString(),
-             before);
+    QCOMPARE(t.contents(), before);
 
     // --save stores every optimum; formulated again, each costs what was saved.
     QCOMPARE(run(args + QStringList{QStringLiteral("--save")}).status, 3);
@@ -983,7 +989,7 @@ void TestHeadless::formulateAll()
                 .isNull());
 
     // The text summary: one line per formula and the count.
-    const Run text = run({QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
+    const Run text = run({QStringLiteral("--database"), t.place(), QStringLiteral("formulate"), QStringLiteral("--type"),
                           QStringLiteral("1"), QStringLiteral("--all")});
     QCOMPARE(text.status, 3);
     QVERIFY(text.out.contains(QStringLiteral("Fórmulas: %1\n").arg(starters + 2)));
@@ -1002,9 +1008,8 @@ void TestHeadless::formulateAllSaveFails()
     QVERIFY(formulas.size() >= 2);
     const qint64 failing = formulas.front()[0].toLongLong();
     const QString failingCode = formulas.front()[1].toString();
-    db.exec(QStringLiteral("create trigger no_save before update on formulas when old.id_formula = %1 "
-                           "begin select raise(abort, 'escritura rechazada'); end")
-                .arg(failing));
+    FailingWrites::make(db, QStringLiteral("no_save"), QStringLiteral("formulas"), FailingWrites::Update,
+                        QStringLiteral("escritura rechazada"), QStringLiteral("old.id_formula = %1").arg(failing));
     auto stored = [&](qint64 id) {
         return db
             .scalar(QStringLiteral("select coalesce(sum(cantidad_humeda), 0) from formula_producto where "
@@ -1014,7 +1019,7 @@ void TestHeadless::formulateAllSaveFails()
     };
     const double before = stored(failing);
 
-    const Run r = run({QStringLiteral("--database"), t.path(), QStringLiteral("formulate"), QStringLiteral("--type"),
+    const Run r = run({QStringLiteral("--database"), t.place(), QStringLiteral("formulate"), QStringLiteral("--type"),
                        QStringLiteral("1"), QStringLiteral("--all"), QStringLiteral("--save"),
                        QStringLiteral("--format"), QStringLiteral("json")});
     QCOMPARE(r.status, 1);
@@ -1041,13 +1046,13 @@ void TestHeadless::csvCellsNeverRun()
     t.db().exec(QStringLiteral("update productos set nombre = ? where id_producto = 1"),
                 {QStringLiteral("=HYPERLINK(\"http://x\";\"y\")")});
     t.db().exec(QStringLiteral("update productos set nombre = ? where id_producto = 2"), {QStringLiteral("Soja\x01\x1b")});
-    const Run r = run(formulateArgs(t.path()) + QStringList{QStringLiteral("--format"), QStringLiteral("csv")});
+    const Run r = run(formulateArgs(t.place()) + QStringList{QStringLiteral("--format"), QStringLiteral("csv")});
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.contains(QStringLiteral("ingrediente,1,\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\",")), qPrintable(r.out));
     QVERIFY2(r.out.contains(QStringLiteral("ingrediente,2,Soja  ,")), qPrintable(r.out));
 
     const QString csv = t.dir() + QStringLiteral("/f.csv");
-    QCOMPARE(run({QStringLiteral("--database"), t.path(), QStringLiteral("export"), QStringLiteral("--type"),
+    QCOMPARE(run({QStringLiteral("--database"), t.place(), QStringLiteral("export"), QStringLiteral("--type"),
                   QStringLiteral("1"), QStringLiteral("--code"), QStringLiteral("10"), QStringLiteral("--to"), csv})
                  .status,
              0);
@@ -1108,14 +1113,14 @@ void TestHeadless::exportWrites()
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
     const QString to = t.dir() + u'/' + file;
-    QStringList args = exportArgs(t.path(), to);
+    QStringList args = exportArgs(t.place(), to);
     if (costs) args << QStringLiteral("--costs");
     if (formulate) args << QStringLiteral("--formulate");
-    const QByteArray hash = fileHash(t.path());
+    const QByteArray stored = t.contents();
     const Run r = run(args);
     QCOMPARE(r.status, 0);
     QVERIFY2(r.out.isEmpty() && r.err.isEmpty(), qPrintable(r.out + r.err));
-    QCOMPARE(fileHash(t.path()), hash);
+    QCOMPARE(t.contents(), stored);
     const QString texts = writtenTexts(to);
     QVERIFY2(texts.contains(QStringLiteral("Maíz")) && texts.contains(QStringLiteral("Harina de Soja")), qPrintable(texts));
     QVERIFY2(texts.contains(QStringLiteral("Proteína")) && texts.contains(QStringLiteral("Energía")), qPrintable(texts));
@@ -1158,7 +1163,7 @@ void TestHeadless::exportRefusals()
     WorkspaceFixture::fill(t.db());
     if (!setup.isEmpty()) t.db().exec(setup);
     const QStringList before = listing(t.dir());
-    const Run r = run(exportArgs(t.path(), t.dir() + u'/' + to) + extra);
+    const Run r = run(exportArgs(t.place(), t.dir() + u'/' + to) + extra);
     QCOMPARE(r.status, status);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QCOMPARE(listing(t.dir()), before);

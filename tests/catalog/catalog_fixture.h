@@ -2,6 +2,7 @@
 
 #include "common/fixed_width_code.h"
 #include "data/database.h"
+#include "support/failing_writes.h"
 
 #include <QString>
 
@@ -35,8 +36,7 @@ inline qint64 count(Database& db, const QString& table)
 // Makes every insert into `table` fail, as a full disk or a broken file would.
 inline void failInserts(Database& db, const QString& table)
 {
-    db.exec(QStringLiteral("create trigger fail_%1 before insert on %1 begin select raise(abort, 'disco lleno'); end")
-                .arg(table));
+    FailingWrites::make(db, QStringLiteral("fail_") + table, table, FailingWrites::Insert, QStringLiteral("disco lleno"));
 }
 
 } // namespace fixture

@@ -5,6 +5,7 @@
 #include "catalog/nutrient_catalog.h"
 #include "data/db_error.h"
 #include "register/formula_register.h"
+#include "support/failing_writes.h"
 #include "support/scripted_messages.h"
 #include "support/table_snapshot.h"
 #include "support/temp_database.h"
@@ -44,8 +45,7 @@ void TestFailedDeletes::lastStatementFails()
     Database& db = t.db();
     WorkspaceFixture::fill(db); // ingredient 1 with values for nutrients 1 and 2, both in formula 1
     db.exec(QStringLiteral("insert into clientes (idCliente, nombre) values (5, 'Granja Sur')"));
-    db.exec(QStringLiteral("create trigger fail before delete on %1 begin select raise(abort, 'disco lleno'); end")
-                .arg(failingTable));
+    FailingWrites::make(db, QStringLiteral("fail"), failingTable, FailingWrites::Delete, QStringLiteral("disco lleno"));
     const QByteArray before = tableSnapshot(db);
     ScriptedMessages messages;
     messages.answers << true << true; // the delete question and the one about its values
@@ -76,7 +76,7 @@ void TestFailedDeletes::lastStatementFails()
     QCOMPARE(tableSnapshot(db), before);
 
     // Nothing is left half open: once the obstacle is gone the same delete goes through.
-    db.exec(QStringLiteral("drop trigger fail"));
+    FailingWrites::remove(db, QStringLiteral("fail"), failingTable);
     messages.clear();
     messages.answers << true << true;
     QVERIFY(remove());

@@ -344,8 +344,8 @@ void TestIngredientCatalog::createFailingPartWayWritesNothing()
     TempDatabase t;
     seed(t.db());
     // The ingredient row and the first value are written before the second value fails.
-    t.db().exec(QStringLiteral("create trigger fail_second before insert on producto_propiedad when "
-                               "new.id_propiedad=2 begin select raise(abort, 'disco lleno'); end"));
+    FailingWrites::make(t.db(), QStringLiteral("fail_second"), QStringLiteral("producto_propiedad"),
+                        FailingWrites::Insert, QStringLiteral("disco lleno"), QStringLiteral("new.id_propiedad = 2"));
     const QByteArray before = tableSnapshot(t.db());
     IngredientCatalog catalog(t.db(), 1);
     const Values values{{1, 10}, {2, 5}};

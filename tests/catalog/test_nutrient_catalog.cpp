@@ -192,8 +192,8 @@ void TestNutrientCatalog::valueUpdateFailureIsReported()
 {
     TempDatabase t;
     seed(t.db());
-    t.db().exec("create trigger no_update before update on producto_propiedad begin select "
-                "raise(abort,'bloqueado'); end");
+    FailingWrites::make(t.db(), QStringLiteral("no_update"), QStringLiteral("producto_propiedad"),
+                        FailingWrites::Update, QStringLiteral("bloqueado"));
     ScriptedMessages messages;
     IngredientNutrientValues values(t.db(), 1);
     QCOMPARE(values.setValue(2, 3.0, messages), IngredientNutrientValues::Written::Failed);

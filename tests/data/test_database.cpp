@@ -5,6 +5,7 @@
 #include "data/statement.h"
 #include "data/transaction.h"
 #include "support/database_lock.h"
+#include "support/schema_listing.h"
 #include "support/temp_database.h"
 
 #include <QCryptographicHash>
@@ -60,9 +61,11 @@ void TestDatabase::createdEncryptedWithFirstRows()
     TempDatabase t;
     QVERIFY(t.ok());
     QVERIFY(t.db().wasCreated());
-    QFile f(t.path());
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QVERIFY(f.read(16) != QByteArray("SQLite format 3\0", 16));
+    if (!TempDatabase::onServer()) { // the file is unreadable without its key
+        QFile f(t.path());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.read(16) != QByteArray("SQLite format 3\0", 16));
+    }
     const auto params = t.db().rows(QStringLiteral("select idBase, idCliente, materia_seca from parametros"));
     QCOMPARE(params.size(), size_t(1));
     QCOMPARE(params[0], (QVariantList{1, 0, 0}));
@@ -98,6 +101,7 @@ void TestDatabase::refusedOpens()
 {
     QFETCH(QString, kind);
     QFETCH(int, code);
+    SKIP_ON_SERVER("a file's key and bytes");
     TempDatabase t;
     QString path = t.path();
     if (kind == QStringLiteral("plain")) {
@@ -261,7 +265,7 @@ void TestDatabase::lockReportedAfterWaiting()
 {
     TempDatabase t;
     t.db().setBusyTimeout(50);
-    DatabaseLock lock(t.path());
+    DatabaseLock lock(t.place());
     for (const QString& sql : {QStringLiteral("select count(*) from productos"),
                                QStringLiteral("insert into clientes (idCliente, nombre) values (1, 'A')")}) {
         try {
@@ -271,12 +275,18 @@ void TestDatabase::lockReportedAfterWaiting()
             QCOMPARE(e.code(), DatabaseLock::kLockedCode);
         }
     }
+    // The file refuses the transaction at its start; the server at its first statement, since its
+    // "begin" takes no lock.
+    bool begun = false;
     try {
         Transaction tx(t.db());
-        QFAIL("the transaction began");
+        begun = true;
+        t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (1, 'A')"));
+        QFAIL("written inside the transaction");
     } catch (const DbError& e) {
         QCOMPARE(e.code(), DatabaseLock::kLockedCode);
     }
+    QCOMPARE(begun, TempDatabase::onServer());
     // Once the other program lets go the same connection works on.
     lock.release();
     Transaction tx(t.db());
@@ -288,7 +298,7 @@ void TestDatabase::lockReportedAfterWaiting()
 void TestDatabase::shortLockWaitedOut()
 {
     TempDatabase t; // the program's own waiting time
-    DatabaseLock lock(t.path());
+    DatabaseLock lock(t.place());
     lock.releaseAfter(300);
     Transaction tx(t.db());
     t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (1, 'A')"));
@@ -301,12 +311,14 @@ void TestDatabase::damagedFileRefusedUntouched_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("engineText"); // its start; empty: any
-    QTest::newRow("8 bytes overwritten mid-file") << "bytes" << 0 << "";
-    QTest::newRow("a table missing") << "drop table clientes" << 1 << "no such table: clientes";
+    QTest::addColumn<QString>("serverText"); // the same on the server; empty: a file's damage only
+    QTest::newRow("8 bytes overwritten mid-file") << "bytes" << 0 << "" << "";
+    QTest::newRow("a table missing") << "drop table clientes" << 1 << "no such table: clientes"
+                                     << "relation \"clientes\" does not exist";
     QTest::newRow("a column missing")
         << "alter table formula_propiedad rename to fp_old; create table formula_propiedad (id_formula integer, "
            "id_propiedad integer, minimo real, maximo real); drop table fp_old"
-        << 1 << "no such column: valor";
+        << 1 << "no such column: valor" << "column \"valor\" does not exist";
 }
 
 // A damaged or incomplete file is refused before the program works on it, and left byte for byte.
@@ -315,11 +327,14 @@ void TestDatabase::damagedFileRefusedUntouched()
     QFETCH(QString, damage);
     QFETCH(int, code);
     QFETCH(QString, engineText);
+    QFETCH(QString, serverText);
+    if (TempDatabase::onServer() && serverText.isEmpty()) QSKIP("on the server: a file's bytes");
+    if (TempDatabase::onServer()) engineText = serverText;
     TempDatabase t;
     for (int i = 0; i < 300; ++i)
         t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre, direccion) values (?, ?, ?)"),
                     {i + 1, QStringLiteral("Cliente %1").arg(i), QString(200, u'x')});
-    const QString path = t.path();
+    const QString path = t.place();
     t.ctx = AppContext(); // closes the connection
     if (damage == QStringLiteral("bytes")) {
         QFile f(path);
@@ -327,10 +342,10 @@ void TestDatabase::damagedFileRefusedUntouched()
         QVERIFY(f.seek(f.size() / 2));
         f.write("XXXXXXXX");
     } else {
-        Database db(path, Database::OpenMode::ExistingOnly);
-        for (const QString& sql : damage.split(QStringLiteral("; "))) db.exec(sql);
+        auto db = t.open();
+        for (const QString& sql : damage.split(QStringLiteral("; "))) db->exec(sql);
     }
-    const QByteArray before = fileHash(path);
+    const QByteArray before = t.contents();
 
     AppContext ctx;
     const auto failure = AppContext::start(ctx, path, Database::OpenMode::CreateIfMissing);
@@ -342,24 +357,21 @@ void TestDatabase::damagedFileRefusedUntouched()
     QVERIFY2(failure->engineText.startsWith(engineText), qPrintable(failure->engineText));
     QVERIFY(failure->text.startsWith(QStringLiteral("Error nro.: %1\n").arg(failure->code)));
     QVERIFY(!ctx.isOpen());
-    QCOMPARE(fileHash(path), before);
+    QCOMPARE(t.contents(), before);
 }
 
 void TestDatabase::schemaListMatchesCreation()
 {
     TempDatabase t;
-    QStringList created;
-    for (const auto& row : t.db().rows(QStringLiteral("select name from sqlite_master where type='table' order by "
-                                                      "rowid")))
-        created << row[0].toString();
+    QStringList created = SchemaListing::tables(t.db());
     QStringList listed;
     auto all = Schema::tables();
     all.insert(all.end(), Schema::laterTables().begin(), Schema::laterTables().end());
     for (const auto& [table, columns] : all) {
         listed << table;
-        QStringList actual;
-        for (const auto& c : t.db().rows(QStringLiteral("pragma table_info(%1)").arg(table))) actual << c[1].toString();
-        QCOMPARE(actual, columns);
+        const QStringList actual = SchemaListing::columns(t.db(), table);
+        // The server folds unquoted names to lower case.
+        QCOMPARE(actual, TempDatabase::onServer() ? QStringList(columns.join(u'|').toLower().split(u'|')) : columns);
     }
     listed.sort();
     created.sort();
@@ -373,14 +385,14 @@ void TestDatabase::olderFileGetsLaterTables()
     t.db().exec(QStringLiteral("drop table %1").arg(table));
     {
         // Inspecting writes nothing ...
-        Database db(t.path(), Database::OpenMode::ReadOnly);
-        QVERIFY(!db.hasTable(table));
+        auto db = t.open(Database::OpenMode::ReadOnly);
+        QVERIFY(!db->hasTable(table));
     }
     // ... a start that may write adds what is missing, and keeps every row.
     const qint64 formulas = t.db().scalar(QStringLiteral("select count(*) from formulas")).toLongLong();
-    Database db(t.path(), Database::OpenMode::ExistingOnly);
-    QVERIFY(db.hasTable(table));
-    QCOMPARE(db.scalar(QStringLiteral("select count(*) from formulas")).toLongLong(), formulas);
+    auto db = t.open();
+    QVERIFY(db->hasTable(table));
+    QCOMPARE(db->scalar(QStringLiteral("select count(*) from formulas")).toLongLong(), formulas);
 }
 
 void TestDatabase::readOnlyReason_data()
@@ -409,21 +421,24 @@ void TestDatabase::readOnlyReason()
 void TestDatabase::readOnlyWriteExplained()
 {
     TempDatabase t;
-    const QByteArray before = fileHash(t.path());
-    Database db(t.path(), Database::OpenMode::ReadOnly);
-    QCOMPARE(db.scalar(QStringLiteral("select count(*) from parametros")).toInt(), 1);
+    const QByteArray before = t.contents();
+    auto db = t.open(Database::OpenMode::ReadOnly);
+    QCOMPARE(db->scalar(QStringLiteral("select count(*) from parametros")).toInt(), 1);
     try {
-        db.exec(QStringLiteral("update parametros set idBase = 2"));
+        db->exec(QStringLiteral("update parametros set idBase = 2"));
         QFAIL("written");
     } catch (const DbError& e) {
         QCOMPARE(e.code(), 8);
-        QCOMPARE(e.text(), QStringLiteral("attempt to write a readonly database"));
+        QCOMPARE(e.text(),
+                 TempDatabase::onServer()
+                     ? QStringLiteral("cannot execute UPDATE in a read-only transaction (SQLSTATE 25006)")
+                     : QStringLiteral("attempt to write a readonly database"));
         QVERIFY2(e.reason().startsWith(QStringLiteral("La base de datos no se puede grabar: ")),
                  qPrintable(e.reason()));
         QCOMPARE(e.message(QStringLiteral("No es posible grabar el Registro")),
                  QStringLiteral("No es posible grabar el Registro\n\n") + e.reason());
     }
-    QCOMPARE(fileHash(t.path()), before);
+    QCOMPARE(t.contents(), before);
 }
 
 // A statement kept waiting for another program tells the program as it waits, then once it goes on.
@@ -435,7 +450,7 @@ void TestDatabase::waitObserved()
     t.db().scalar(QStringLiteral("select count(*) from parametros"));
     QVERIFY(seen.isEmpty());
     {
-        DatabaseLock lock(t.path());
+        DatabaseLock lock(t.place());
         lock.releaseAfter(300);
         QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from parametros")).toInt(), 1);
     }

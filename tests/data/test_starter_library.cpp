@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/db_error.h"
 #include "data/starter_library.h"
+#include "support/failing_writes.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 #include "workspace/formulation_workspace.h"
@@ -332,8 +333,8 @@ void TestStarterLibrary::failureMidwayLeavesNothing()
     TempDatabase t;
     Database& db = t.db();
     // The very last kind of row written fails: everything before it must go too.
-    db.exec(QStringLiteral("create trigger refuse before insert on formula_propiedad begin "
-                           "select raise(abort, 'refused'); end"));
+    FailingWrites::make(db, QStringLiteral("refuse"), QStringLiteral("formula_propiedad"), FailingWrites::Insert,
+                        QStringLiteral("refused"));
     bool thrown = false;
     try {
         StarterLibrary::fill(db);
@@ -347,7 +348,7 @@ void TestStarterLibrary::failureMidwayLeavesNothing()
         QCOMPARE(count(db, QLatin1String(table)), 0);
 
     // Nothing is left half open: the library goes in once the obstacle is gone.
-    db.exec(QStringLiteral("drop trigger refuse"));
+    FailingWrites::remove(db, QStringLiteral("refuse"), QStringLiteral("formula_propiedad"));
     StarterLibrary::fill(db);
     QCOMPARE(count(db, QStringLiteral("formulas")), 4);
 }

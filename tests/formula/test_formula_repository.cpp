@@ -156,6 +156,7 @@ void TestFormulaRepository::textInALimitIsRefused()
 {
     QFETCH(QString, update);
     QFETCH(QString, named);
+    SKIP_ON_SERVER("its number columns refuse text");
     TempDatabase t;
     fill(t.db());
     t.db().exec(update);

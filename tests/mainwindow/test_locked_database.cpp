@@ -114,7 +114,7 @@ void TestLockedDatabase::registerActions()
     ScriptedMessages& messages = setup.messages;
     ModalCloser closer;
     int printed = 0;
-    auto lock = action == QStringLiteral("open") ? std::make_unique<DatabaseLock>(t.path()) : nullptr;
+    auto lock = action == QStringLiteral("open") ? std::make_unique<DatabaseLock>(t.place()) : nullptr;
     FormulaRegisterScreen reg(t.ctx, messages, catalogueServices(t.ctx, messages, QPixmap()), QPixmap(),
                               [&](QWidget*, const std::vector<RegisterRow>&) { ++printed; });
     reg.show();
@@ -122,7 +122,7 @@ void TestLockedDatabase::registerActions()
     if (!lock) {
         QCOMPARE(grid->rowCount(), 1);
         grid->setCurrentCell(0, 1);
-        lock = std::make_unique<DatabaseLock>(t.path());
+        lock = std::make_unique<DatabaseLock>(t.place());
         messages.answers << true; // "Eliminar" is confirmed
         if (action == QStringLiteral("cboCliente"))
             emit child<QComboBox>(&reg, "cboCliente")->activated(1);
@@ -165,7 +165,7 @@ void TestLockedDatabase::catalogueActions()
     TempDatabase& t = setup.t;
     ScriptedMessages& messages = setup.messages;
     ModalCloser closer;
-    auto lock = action == QStringLiteral("open") ? std::make_unique<DatabaseLock>(t.path()) : nullptr;
+    auto lock = action == QStringLiteral("open") ? std::make_unique<DatabaseLock>(t.place()) : nullptr;
     std::unique_ptr<QDialog> list;
     if (screen == QStringLiteral("ingredientes"))
         list = std::make_unique<IngredientListScreen>(t.ctx, messages, ListMode::ABM);
@@ -180,7 +180,7 @@ void TestLockedDatabase::catalogueActions()
         auto* grid = child<QTableWidget>(list.get(), "flexgrid1");
         QVERIFY(grid->rowCount() > 0);
         grid->setCurrentCell(0, 1);
-        lock = std::make_unique<DatabaseLock>(t.path());
+        lock = std::make_unique<DatabaseLock>(t.place());
         messages.answers << true << true; // the delete and its second question
         child<QPushButton>(list.get(), action.toLatin1().constData())->click();
     }
@@ -217,7 +217,7 @@ void TestLockedDatabase::editScreenSaves()
     }
     edit->show();
     child<QLineEdit>(edit.get(), "Text1")->setText(QStringLiteral("Nuevo nombre"));
-    DatabaseLock lock(t.path());
+    DatabaseLock lock(t.place());
     child<QPushButton>(edit.get(), "cmdUpdate")->click();
     checkLockReported(messages);
     QCOMPARE(messages.errors[0].message, QStringLiteral("No es posible grabar el Registro"));
@@ -242,7 +242,7 @@ void TestLockedDatabase::headerCustomerPick()
         return std::optional<Pick>(Pick{1, QStringLiteral("Granja Sur")});
     });
     header.show();
-    DatabaseLock lock(setup.t.path());
+    DatabaseLock lock(setup.t.place());
     child<QPushButton>(&header, "cmdCliente")->click();
     checkLockReported(setup.messages);
     QVERIFY(header.isVisible());
@@ -259,7 +259,7 @@ void TestLockedDatabase::shortLockWaitedOut()
     reg.show();
     auto* grid = child<QTableWidget>(&reg, "FlexGrid1");
     grid->setCurrentCell(0, 1);
-    DatabaseLock lock(t.path());
+    DatabaseLock lock(t.place());
     lock.releaseAfter(300);
     messages.answers << true;
     child<QPushButton>(&reg, "cmdEliminar")->click();
@@ -288,10 +288,12 @@ void TestLockedDatabase::waitShownWhileWaiting()
         shown = line && line->isVisible() ? line->text() : QString();
         hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
     });
-    DatabaseLock lock(t.path());
+    DatabaseLock lock(t.place());
     lock.releaseAfter(800);
     child<QPushButton>(&list, "Command1")->click();
-    QCOMPARE(shown, QStringLiteral("Esperando a que otro programa libere la base de datos…"));
+    // A server cannot tell a lock from a slow answer, and says so.
+    QCOMPARE(shown, TempDatabase::onServer() ? QStringLiteral("Esperando respuesta del servidor de la base de datos…")
+                                             : QStringLiteral("Esperando a que otro programa libere la base de datos…"));
     QVERIFY(hourglass);
     QVERIFY(messages.errors.isEmpty());
     QVERIFY(!list.findChild<QLabel*>(QStringLiteral("lblEsperando")));

@@ -300,7 +300,7 @@ void TestMainWindow::typeButtonWriteFails()
     TempDatabase t;
     ScriptedMessages messages;
     MainWindow w(t.ctx, messages);
-    t.db().exec(QStringLiteral("PRAGMA query_only = 1")); // the file can no longer be written
+    t.stopWrites(); // the database can no longer be written
     typeButton(w, 2)->click();
     QCOMPARE(messages.errors.size(), 1);
     // What failed, and why in Spanish; the engine's own text stays for "Detalle".

@@ -2,6 +2,7 @@
 #include "common/fixed_width_code.h"
 #include "data/db_error.h"
 #include "register/formula_header.h"
+#include "support/failing_writes.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 #include "workspace/formulation_workspace.h"
@@ -239,8 +240,8 @@ void TestFormulaSave::failedSaveLeavesNothing()
     TempDatabase t;
     WorkspaceFixture::fill(t.db());
     WorkspaceFixture::addIngredient(t.db(), 4, QStringLiteral("Avena"), 0.18, 89, {11.0, 2.8});
-    t.db().exec(QStringLiteral("create trigger no_avena before insert on formula_producto when new.id_producto = 4 "
-                               "begin select raise(abort, 'avena rechazada'); end"));
+    FailingWrites::make(t.db(), QStringLiteral("no_avena"), QStringLiteral("formula_producto"), FailingWrites::Insert,
+                        QStringLiteral("avena rechazada"), QStringLiteral("new.id_producto = 4"));
     ScriptedMessages m;
     FormulationWorkspace ws(t.db(), u'.');
     ws.load(1, m);

@@ -103,7 +103,7 @@ void TestRegisterScreen::readOnlyDatabaseStillLists()
     t.db().exec(QStringLiteral("insert into clientes (idCliente, nombre) values (3, 'Granja Sur')"));
     t.db().exec(QStringLiteral("update formulas set idCliente = 3"));
     // The connection may read but not write, as with a read-only file (which root would still write).
-    t.db().exec(QStringLiteral("PRAGMA query_only = 1"));
+    t.stopWrites();
     ScriptedMessages messages;
     FormulaRegisterScreen reg(t.ctx, messages, pickers(), QPixmap());
     auto* grid = child<QTableWidget>(&reg, "FlexGrid1");
@@ -160,8 +160,9 @@ void TestRegisterScreen::deleteNamesTheVersion()
     messages.answers << true;
     child<QPushButton>(&reg, "cmdEliminar")->click();
     QCOMPARE(messages.texts(), QStringList{"Desea eliminar la Fórmula 10 versión 1 ?"});
-    QCOMPARE(t.db().scalar(QStringLiteral("select group_concat(version) from formulas")).toString(),
-             QStringLiteral("0"));
+    const auto versions = t.db().rows(QStringLiteral("select version from formulas"));
+    QCOMPARE(versions.size(), size_t(1));
+    QCOMPARE(versions[0].value(0).toLongLong(), qint64(0));
     QCOMPARE(grid->rowCount(), 1);
 }
 QTEST_MAIN(TestRegisterScreen)

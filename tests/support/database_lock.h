@@ -1,27 +1,43 @@
 #pragma once
 
 #include "data/database.h"
+#include "data/schema.h"
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 // Another program holding the database: a second connection to the same file inside an
 // exclusive transaction, so that every read and write of the connection under test waits and then
-// fails with "database is locked" (engine code 5).
+// fails with "database is locked" (engine code 5). On a server the second connection holds every
+// table of the program in access exclusive mode instead: reads and writes wait for it, and the
+// server's lock timeout (the busy timeout there) reports the lock as the same code 5.
 //
 //   t.db().setBusyTimeout(50);       // the connection under test gives up quickly
-//   DatabaseLock lock(t.path());     // held from here ...
+//   DatabaseLock lock(t.place());    // held from here ...
 //   ... act; expect the error screen with code 5 and the screen still usable ...
 //   lock.release();                  // ... to here (or to the end of the scope)
 //   lock.releaseAfter(200);          // or: a short write of the other program, to be waited out
 class DatabaseLock {
 public:
-    explicit DatabaseLock(const QString& path)
-        : m_db(std::make_unique<Database>(path, Database::OpenMode::ExistingOnly))
+    // `place`: the file's path or the server's URI (TempDatabase::place()).
+    explicit DatabaseLock(const QString& place)
+        : m_db(Database::isServerAddress(place)
+                   ? std::make_unique<Database>(Database::Server{place}, Database::OpenMode::ExistingOnly)
+                   : std::make_unique<Database>(place, Database::OpenMode::ExistingOnly))
     {
-        m_db->exec(QStringLiteral("begin exclusive"));
+        if (m_db->engine() == Database::Engine::SqlCipher) {
+            m_db->exec(QStringLiteral("begin exclusive"));
+        } else {
+            QStringList tables{QStringLiteral("kornalia_cambios")}; // the change stamp is read too
+            for (const auto& t : Schema::tables()) tables << t.first;
+            for (const auto& t : Schema::laterTables())
+                if (m_db->hasTable(t.first)) tables << t.first;
+            m_db->exec(QStringLiteral("begin"));
+            m_db->exec(QStringLiteral("lock table %1 in access exclusive mode").arg(tables.join(QStringLiteral(", "))));
+        }
         m_held = true;
     }
     ~DatabaseLock()
@@ -48,7 +64,7 @@ public:
         });
     }
 
-    static constexpr int kLockedCode = 5; // SQLITE_BUSY
+    static constexpr int kLockedCode = 5; // SQLITE_BUSY; the server's lock timeout maps onto it
 
 private:
     std::unique_ptr<Database> m_db;

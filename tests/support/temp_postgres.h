@@ -20,7 +20,11 @@
 //   Database db(Database::Server{server.newDatabase()}, Database::OpenMode::CreateIfMissing);
 class TempPostgres {
 public:
-    static QString binDir() { return QStringLiteral("/usr/lib/postgresql/15/bin"); }
+    // Debian's folder for the server's programs; KORNALIA_PG_BIN names another.
+    static QString binDir()
+    {
+        return qEnvironmentVariable("KORNALIA_PG_BIN", QStringLiteral("/usr/lib/postgresql/15/bin"));
+    }
     static bool installed()
     {
         return QFileInfo(binDir() + QStringLiteral("/initdb")).isExecutable() &&

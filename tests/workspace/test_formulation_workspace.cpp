@@ -1,6 +1,7 @@
 #include "common/vb_colors.h"
 #include "data/db_error.h"
 #include "register/formula_header.h"
+#include "support/failing_writes.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 #include "workspace/formulation_workspace.h"
@@ -647,7 +648,7 @@ void TestFormulationWorkspace::staleCatalogue()
     const QString lower =
         QStringLiteral("update producto_propiedad set valor = 40 where id_producto = 2 and id_propiedad = 1");
     if (otherProgram)
-        Database(l.t.path(), Database::OpenMode::ExistingOnly).exec(lower);
+        l.t.open()->exec(lower);
     else
         l.db().exec(lower);
 
@@ -1034,8 +1035,8 @@ void TestFormulationWorkspace::failedSaveWritesNothing()
     l.edit(Kind::IngredientLimit, "maximo", 2, QStringLiteral("30"));
     QVERIFY(l.ws.removeIngredient(3).isEmpty());
     // The header and soy's row are written before the removed row's delete fails.
-    l.db().exec(QStringLiteral("create trigger no_delete before delete on formula_producto "
-                               "begin select raise(abort, 'bloqueado'); end"));
+    FailingWrites::make(l.db(), QStringLiteral("no_delete"), QStringLiteral("formula_producto"),
+                        FailingWrites::Delete, QStringLiteral("bloqueado"));
     bool failed = false;
     try {
         l.ws.save(

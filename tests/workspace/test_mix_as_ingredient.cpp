@@ -1,6 +1,7 @@
 #include "common/fixed_width_code.h"
 #include "data/database.h"
 #include "data/statement.h"
+#include "support/failing_writes.h"
 #include "support/scripted_messages.h"
 #include "support/temp_database.h"
 #include "workspace/formulation_workspace.h"
@@ -240,7 +241,7 @@ void TestMixAsIngredient::savesOneRowPerNutrient()
     QCOMPARE(row.value(5).toLongLong(), qint64(1));
 
     const double dm = m.ws.totals().materiaSeca / 100.0;
-    Statement values(m.db(), QStringLiteral("select id_propiedad, typeof(valor), valor from producto_propiedad "
+    Statement values(m.db(), QStringLiteral("select id_propiedad, valor from producto_propiedad "
                                             "where id_producto = ? order by id_propiedad"),
                      {result.id});
     int rows = 0;
@@ -248,8 +249,9 @@ void TestMixAsIngredient::savesOneRowPerNutrient()
         ++rows;
         const NutrientLine* n = m.ws.formula().nutrient(values.value(0).toLongLong());
         QVERIFY(n && n->valor);
-        QCOMPARE(values.value(1).toString(), QStringLiteral("real"));
-        QCOMPARE(values.value(2).toDouble(), *n->valor / dm); // the formula's nutrients are as fed
+        // Stored as a real number: each engine hands back the kind it stored.
+        QCOMPARE(values.value(1).typeId(), QMetaType::Double);
+        QCOMPARE(values.value(1).toDouble(), *n->valor / dm); // the formula's nutrients are as fed
     }
     QCOMPARE(rows, 3);
 }
@@ -257,8 +259,8 @@ void TestMixAsIngredient::savesOneRowPerNutrient()
 void TestMixAsIngredient::failureMidwayLeavesNothing()
 {
     Mix m;
-    m.db().exec(QStringLiteral("create trigger fail_calcio before insert on producto_propiedad when "
-                               "new.id_propiedad = 3 begin select raise(abort, 'disco lleno'); end"));
+    FailingWrites::make(m.db(), QStringLiteral("fail_calcio"), QStringLiteral("producto_propiedad"),
+                        FailingWrites::Insert, QStringLiteral("disco lleno"), QStringLiteral("new.id_propiedad = 3"));
     QVERIFY(!m.save(m.input()).saved);
     QCOMPARE(m.messages.errors.size(), 1);
     QVERIFY(m.messages.errors[0].message.startsWith(QStringLiteral("No es posible grabar el Registro")));

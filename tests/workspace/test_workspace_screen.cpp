@@ -573,7 +573,7 @@ void TestWorkspaceScreen::lockedDatabase()
     s.find<QToolButton>("cmdQuitarIngrediente")->click(); // unsaved work: two ingredients left
     s.messages.answers << true;
     {
-        DatabaseLock lock(s.t.path());
+        DatabaseLock lock(s.t.place());
         s.w->findChild<QPushButton*>(button)->click();
         QVERIFY2(!s.messages.errors.isEmpty(), qPrintable(s.messages.texts().join(u'|')));
         QCOMPARE(s.messages.errors[0].code, DatabaseLock::kLockedCode);
