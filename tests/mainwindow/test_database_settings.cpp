@@ -139,9 +139,11 @@ void TestDatabaseSettings::screenKeepsChoice()
     withScreen(w, [&](QWidget* screen) {
         QCOMPARE(screen->objectName(), QStringLiteral("frmBaseDatos"));
         // It opens on the database in use.
-        QVERIFY(child<QRadioButton>(screen, "optArchivo")->isChecked());
-        QCOMPARE(child<QLineEdit>(screen, "txtArchivo")->text(), QDir::toNativeSeparators(t.db().path()));
-        QVERIFY(!child<QLineEdit>(screen, "txtServidor")->isEnabled());
+        const bool open = t.db().engine() == Database::Engine::PostgreSql;
+        QCOMPARE(child<QRadioButton>(screen, "optServidor")->isChecked(), open);
+        QCOMPARE(child<QLineEdit>(screen, open ? "txtServidor" : "txtArchivo")->text(),
+                 open ? t.db().path() : QDir::toNativeSeparators(t.db().path()));
+        QCOMPARE(child<QLineEdit>(screen, "txtServidor")->isEnabled(), open);
         child<QRadioButton>(screen, server ? "optServidor" : "optArchivo")->click();
         QCOMPARE(child<QLineEdit>(screen, "txtServidor")->isEnabled(), server);
         QCOMPARE(child<QPushButton>(screen, "cmdProbar")->isEnabled(), server);
