@@ -384,7 +384,10 @@ QString CommandLine::usage(const QString& command)
         "      terminación de ARCHIVO).\n");
     const QString options =
         QStringLiteral("Opciones generales (antes del comando):\n"
-                       "  --database RUTA   usa otra base de datos (también --database=RUTA)\n"
+                       "  --database RUTA   usa otra base de datos (también --database=RUTA): la ruta de un archivo\n"
+                       "                    o la dirección de un servidor PostgreSQL\n"
+                       "                    (postgresql://usuario@servidor:puerto/base; la contraseña de\n"
+                       "                    PGPASSWORD o de ~/.pgpass)\n"
                        "  --help, -h        muestra esta ayuda; después de un comando, la ayuda del comando\n"
                        "  --version         muestra la versión del programa\n");
     if (command == kInfo) return QStringLiteral("Uso: kornalia [--database RUTA] info\n\n") + info + u'\n' + options;
