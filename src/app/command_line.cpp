@@ -64,17 +64,11 @@ private:
     int m_end;
 };
 
-QString extraArgument(const QString& a)
-{
-    return a.startsWith(u'-') ? QStringLiteral("Opción desconocida: %1").arg(a)
-                              : QStringLiteral("Argumento de más: %1").arg(a);
-}
-
 // "--help" and "--version" end the line: whatever follows them is refused, as any extra argument is.
 bool endsLine(const Reader& r, QString& error)
 {
     if (r.following().isEmpty()) return true;
-    error = extraArgument(r.following());
+    error = CommandLine::extraArgument(r.following());
     return false;
 }
 
@@ -155,7 +149,7 @@ QStringList readOptions(Reader& r, CommandLine& cl, const QStringList& flags, co
             continue;
         }
         if (!valued.contains(opt)) {
-            cl.error = extraArgument(r.current());
+            cl.error = CommandLine::extraArgument(r.current());
             return seen;
         }
         if (!once(seen, opt, cl.error)) return seen;
@@ -256,7 +250,7 @@ void parseInfo(Reader& r, CommandLine& cl)
     if (isHelp(r.current()))
         cl.help = endsLine(r, cl.error);
     else
-        cl.error = extraArgument(r.current());
+        cl.error = CommandLine::extraArgument(r.current());
 }
 
 } // namespace
@@ -412,4 +406,20 @@ QString CommandLine::usage(const QString& command)
            CopyCommand::usage() +
            QStringLiteral("\nEstado de salida del programa con ventanas: 0 al cerrarlo; 1 la base de datos no se\n"
                           "pudo abrir o está dañada o incompleta; 5 línea de comandos no entendida.\n");
+}
+
+QString CommandLine::extraArgument(const QString& a)
+{
+    return a.startsWith(u'-') ? QStringLiteral("Opción desconocida: %1").arg(a)
+                              : QStringLiteral("Argumento de más: %1").arg(a);
+}
+
+bool CommandLine::helpEndsLine(const QStringList& args, int i, bool& help, QString& error)
+{
+    if (!isHelp(args[i])) return false;
+    if (i + 1 < args.size())
+        error = CommandLine::extraArgument(args[i + 1]);
+    else
+        help = true;
+    return true;
 }

@@ -56,5 +56,10 @@ struct CommandLine {
     static std::optional<qint64> formulaVersion(const QString& value, QString& error);
     // The whole usage, or one command's usage when `command` is given.
     static QString usage(const QString& command = QString());
+    // A command's own options read in a loop: "--help" or "-h" at args[i] ends the line; true when it
+    // is there, with `help` set or, when something follows it, `error`.
+    static bool helpEndsLine(const QStringList& args, int i, bool& help, QString& error);
+    // What is said of an argument no option takes.
+    static QString extraArgument(const QString& argument);
     static QString versionText();
 };

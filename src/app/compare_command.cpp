@@ -13,17 +13,6 @@
 
 namespace {
 
-bool isHelp(const QString& a)
-{
-    return a == QStringLiteral("--help") || a == QStringLiteral("-h");
-}
-
-QString extraArgument(const QString& a)
-{
-    return a.startsWith(u'-') ? QStringLiteral("Opción desconocida: %1").arg(a)
-                              : QStringLiteral("Argumento de más: %1").arg(a);
-}
-
 } // namespace
 
 void CompareCommand::parse(const QStringList& args, CompareOptions& o, bool& help, QString& error)
@@ -32,20 +21,13 @@ void CompareCommand::parse(const QStringList& args, CompareOptions& o, bool& hel
     bool versionOfLast = false; // the last --formula already has its --version
     for (int i = 0; i < args.size() && error.isEmpty(); ++i) {
         const QString a = args[i];
-        if (isHelp(a)) {
-            // --help ends the line, as everywhere.
-            if (i + 1 < args.size())
-                error = extraArgument(args[i + 1]);
-            else
-                help = true;
-            return;
-        }
+        if (CommandLine::helpEndsLine(args, i, help, error)) return;
         const qsizetype eq = a.indexOf(u'=');
         const QString opt = a.startsWith(QStringLiteral("--")) && eq > 0 ? a.left(eq) : a;
         const bool known = opt == QStringLiteral("--type") || opt == QStringLiteral("--formula") ||
                            opt == QStringLiteral("--version") || opt == QStringLiteral("--to");
         if (!known) {
-            error = extraArgument(a);
+            error = CommandLine::extraArgument(a);
             return;
         }
         // "--name value" or "--name=value"; a value never starts with "--", so that a missing one is told.

@@ -1,6 +1,7 @@
 #include "app/copy_command.h"
 
 #include "app/command_line.h"
+#include "app/stream_messages.h"
 #include "app/terminal_text.h"
 #include "common/figure_format.h"
 #include "data/app_context.h"
@@ -20,17 +21,6 @@
 
 namespace {
 
-bool isHelp(const QString& a)
-{
-    return a == QStringLiteral("--help") || a == QStringLiteral("-h");
-}
-
-QString extraArgument(const QString& a)
-{
-    return a.startsWith(u'-') ? QStringLiteral("Opción desconocida: %1").arg(a)
-                              : QStringLiteral("Argumento de más: %1").arg(a);
-}
-
 QString shown(const QString& place)
 {
     return TerminalText::escaped(Database::displayName(place));
@@ -39,12 +29,6 @@ QString shown(const QString& place)
 QString count(qint64 n)
 {
     return FigureFormat::text(static_cast<double>(n), Figure::RangeBound, u'.');
-}
-
-void printDbError(QTextStream& err, const DbError& e)
-{
-    err << "Error nro.: " << e.code() << '\n' << TerminalText::escapedKeepingLines(e.text()) << Qt::endl;
-    if (!e.reason().isEmpty()) err << e.reason() << Qt::endl;
 }
 
 // A new target file is built under a temporary name beside it and given its name only once the copy is
@@ -128,18 +112,11 @@ void CopyCommand::parse(const QStringList& args, CopyOptions& o, bool& help, QSt
     bool toSeen = false;
     for (int i = 0; i < args.size() && error.isEmpty(); ++i) {
         const QString a = args[i];
-        if (isHelp(a)) {
-            // --help ends the line, as everywhere.
-            if (i + 1 < args.size())
-                error = extraArgument(args[i + 1]);
-            else
-                help = true;
-            return;
-        }
+        if (CommandLine::helpEndsLine(args, i, help, error)) return;
         const qsizetype eq = a.indexOf(u'=');
         const QString opt = a.startsWith(QStringLiteral("--")) && eq > 0 ? a.left(eq) : a;
         if (opt != QStringLiteral("--to")) {
-            error = extraArgument(a);
+            error = CommandLine::extraArgument(a);
             return;
         }
         if (toSeen) {

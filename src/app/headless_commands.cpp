@@ -25,15 +25,6 @@
 #include <algorithm>
 #include <optional>
 
-namespace {
-
-void printDbError(QTextStream& err, const DbError& e)
-{
-    err << "Error nro.: " << e.code() << '\n' << TerminalText::escapedKeepingLines(e.text()) << Qt::endl;
-    if (!e.reason().isEmpty()) err << e.reason() << Qt::endl;
-}
-
-} // namespace
 
 int HeadlessCommands::info(const QString& databasePath, QTextStream& out, QTextStream& err)
 try {

@@ -2,6 +2,7 @@
 
 #include "app/terminal_text.h"
 #include "common/messages.h"
+#include "data/db_error.h"
 
 #include <QTextStream>
 
@@ -28,3 +29,10 @@ public:
 private:
     QTextStream& m_out;
 };
+
+// A database failure as every command reports it: the engine's code and text, then why when known.
+inline void printDbError(QTextStream& err, const DbError& e)
+{
+    err << "Error nro.: " << e.code() << '\n' << TerminalText::escapedKeepingLines(e.text()) << Qt::endl;
+    if (!e.reason().isEmpty()) err << e.reason() << Qt::endl;
+}
