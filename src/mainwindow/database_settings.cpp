@@ -75,7 +75,6 @@ DatabaseSettingsScreen::DatabaseSettingsScreen(AppContext& ctx, Messages& messag
     auto* open = new QLabel(QStringLiteral("Base de datos abierta: %1").arg(Database::displayName(m_ctx.conn().path())),
                             this);
     open->setObjectName(QStringLiteral("lblAbierta"));
-    open->setWordWrap(true);
     open->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     m_file = new QRadioButton(QStringLiteral("&Archivo en este equipo"), this);
@@ -94,11 +93,9 @@ DatabaseSettingsScreen::DatabaseSettingsScreen(AppContext& ctx, Messages& messag
     m_test = new QPushButton(QStringLiteral("&Probar conexión"), this);
     m_test->setObjectName(QStringLiteral("cmdProbar"));
     m_test->setAutoDefault(false);
-    auto* hint = new QLabel(QStringLiteral("La contraseña no se guarda: se toma de PGPASSWORD o de ~/.pgpass, o se "
-                                           "pide al abrir."),
-                            this);
+    auto* hint = new QLabel(
+        QStringLiteral("La contraseña no se guarda: se toma de PGPASSWORD o de ~/.pgpass,\no se pide al abrir."), this);
     hint->setObjectName(QStringLiteral("lblContrasena"));
-    hint->setWordWrap(true);
 
     auto* accept = new QPushButton(QStringLiteral("Aceptar"), this);
     accept->setObjectName(QStringLiteral("cmdAceptar"));
@@ -141,7 +138,10 @@ DatabaseSettingsScreen::DatabaseSettingsScreen(AppContext& ctx, Messages& messag
     layout->addLayout(serverRow);
     layout->addLayout(hintRow);
     layout->addSpacing(8);
+    layout->addStretch(1); // a taller window grows here, not between the lines
     layout->addLayout(buttons);
+    // Never smaller than what it shows: a shrunk window would cut its texts.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     setMinimumWidth(520);
 
     setTabOrder(m_file, m_path);
